@@ -1,0 +1,105 @@
+#include <cstring>
+#include <string_view>
+
+#include "message_numbers.h"
+#include "orvcore/ascii.h"
+#include "orvcore/default_logon_store.h"
+#include "orvcore/secret.h"
+#include "orvlogon.h"
+#include "report.h"
+#include "store_outcome.h"
+
+namespace {
+
+// Capacities include the ending zero byte. The system name's buffer is the one the suite's
+// logon records have room for; longer names are refused rather than cut, since a cut name would
+// set or clear the logon of another system.
+constexpr std::size_t kSystemNameCapacity = 236;
+constexpr std::size_t kUserIdCapacity = 11;
+constexpr std::size_t kPasswordCapacity = 257;
+
+// Copies `text` into `buffer`; the caller has checked that it fits.
+template <std::size_t N>
+void copyInto(char (&buffer)[N], std::string_view text) {
+    static_assert(N > 0);
+    const std::size_t size = text.size() < N ? text.size() : N - 1;
+    std::memcpy(buffer, text.data(), size);
+    buffer[size] = '\0';
+}
+
+// Wipes a buffer on every way out of the function that owns it.
+class WipeOnExit {
+public:
+    WipeOnExit(void* data, std::size_t size) : data_(data), size_(size) {}
+    ~WipeOnExit() { wipeSecret(data_, size_); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    void* data_;
+    std::size_t size_;
+};
+
+int fail(int number) {
+    reportMessage(number, msg::kError, nullptr);
+    return kExitFailure;
+}
+
+bool isOption(const char* argument, const char* option) {
+    return equalsIgnoringAsciiCase(argument, option);
+}
+
+}  // namespace
+
+int runDefaultLogonCommand(int argc, char* argv[]) {
+    char systemName[kSystemNameCapacity];
+    char userId[kUserIdCapacity] = "";
+    char password[kPasswordCapacity] = "";
+    const WipeOnExit passwordWipe(password, sizeof password);
+    bool clear = false;
+
+    const std::string_view system = argv[1];
+    if (system.size() >= kSystemNameCapacity) return fail(msg::kSystemNameTooLong);
+    copyInto(systemName, system);
+    upperAsciiInPlace(systemName);
+
+    for (int i = 2; i < argc; ++i) {
+        const bool isLast = i + 1 >= argc;
+        if (isOption(argv[i], "/u")) {
+            if (isLast || (isOption(argv[i + 1], "/p") && password[0] == '\0'))
+                return fail(msg::kUserIdMissing);
+            const std::string_view value = argv[++i];
+            if (value.size() >= kUserIdCapacity) return fail(msg::kUserIdTooLong);
+            copyInto(userId, value);
+        } else if (isOption(argv[i], "/p")) {
+            if (isLast || (isOption(argv[i + 1], "/u") && userId[0] == '\0'))
+                return fail(msg::kPasswordMissing);
+            char* value = argv[++i];
+            const std::size_t size = std::strlen(value);
+            if (size >= kPasswordCapacity) return fail(msg::kPasswordTooLong);
+            copyInto(password, std::string_view(value, size));
+            // The argument is the process's own copy, which others can read from its command
+            // line while it runs: the password now lives in our buffer only.
+            wipeSecret(value, size);
+        } else if (isOption(argv[i], "/c")) {
+            clear = true;
+        } else {
+            reportMessage(msg::kArgumentNotAccepted, msg::kError, argv[i]);
+            return kExitFailure;
+        }
+    }
+
+    DefaultLogonStore store;
+    if (clear) {
+        wipeSecret(password, sizeof password);  // not used when clearing
+        return reportStoreOutcome(store.clearSystem(systemName, userId[0] != '\0' ? userId : nullptr),
+                                  msg::kLogonCleared, msg::kClearFailed);
+    }
+    if (userId[0] == '\0') return fail(msg::kUserIdMissing);
+    if (password[0] == '\0') return fail(msg::kPasswordMissing);
+
+    upperAsciiInPlace(userId);
+    const StoreResult result = store.setDefaultLogon(systemName, userId, password, 0);
+    wipeSecret(password, sizeof password);
+    return reportStoreOutcome(result, msg::kLogonSet, msg::kSetFailed);
+}

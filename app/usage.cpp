@@ -1,0 +1,28 @@
+#include <algorithm>
+#include <iterator>
+
+#include "message_numbers.h"
+#include "orvcore/product_message.h"
+#include "orvlogon.h"
+#include "report.h"
+
+namespace {
+
+// The last message of each of the six groups of the usage text; an empty line follows each.
+constexpr int kGroupEnds[] = {1444, 1445, 1452, 1453, 1456, 1459};
+
+bool endsGroup(int number) {
+    return std::find(std::begin(kGroupEnds), std::end(kGroupEnds), number) != std::end(kGroupEnds);
+}
+
+}  // namespace
+
+void showUsage() {
+    // One object serves all sixteen texts: loadText replaces the text it held before.
+    ProductMessage usage(msg::kProduct, msg::kComponent, msg::kInformation);
+    for (int number = msg::kUsageFirst; number <= msg::kUsageLast; ++number) {
+        usage.loadText(&coreMessageSource, number);
+        usage.print();
+        if (endsGroup(number)) writeLineEnd();
+    }
+}

@@ -1,0 +1,13 @@
+// The seam to the message catalogue: the text of a message by its number. The Linux backend reads
+// the catalogue file built from orvcomsg.mc; the Windows backend reads the message table of
+// orvcomsg.dll.
+#pragma once
+
+#include <string>
+
+enum class CatalogueLookup { Found, NumberMissing, CatalogueUnreadable };
+
+// Looks message `number` up in the catalogue named `fileName` (as given to setMessageCatalog, for
+// example "orvcomsg.dll"). On Found, `text` holds the message's text as the catalogue has it.
+// The catalogue is looked for beside the core library only, never in the current directory.
+CatalogueLookup lookUpCatalogueText(const std::string& fileName, int number, std::string& text);

@@ -1,0 +1,19 @@
+// ASCII letter case, the only case folding of the suite: bytes other than A-Z and a-z never change.
+#pragma once
+
+#include <string_view>
+
+inline char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Upper-cases the zero-terminated text in place.
+inline void upperAsciiInPlace(char* text) {
+    for (; *text != '\0'; ++text) *text = upperAscii(*text);
+}
+
+inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}

@@ -1,0 +1,44 @@
+// The default logons that the suite keeps: one user ID and password per system.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "orvcore/export.h"
+#include "orvcore/secret.h"
+#include "orvcore/store_result.h"
+
+class Vault;
+
+struct DefaultLogon {
+    std::string user;
+    SecretString password;
+};
+
+// System names are compared and kept upper-cased (ASCII letters only). Making a store is cheap:
+// the vault behind it is reached on the first operation. Every operation returns failure with a
+// reason when the vault cannot be reached or refuses it, and never takes longer than about 25 s.
+class ORVCORE_API DefaultLogonStore {
+public:
+    DefaultLogonStore();
+    ~DefaultLogonStore();
+    DefaultLogonStore(const DefaultLogonStore&) = delete;
+    DefaultLogonStore& operator=(const DefaultLogonStore&) = delete;
+
+    // Makes `user` and `password` the default logon of `system`, replacing what it had.
+    // `flags` is reserved and must be 0.
+    StoreResult setDefaultLogon(const char* system, const char* user, const char* password,
+                                int flags);
+    // Removes the default logon of `system`, whatever its user ID; `user` may be null. Removing
+    // a logon that is not there succeeds.
+    StoreResult clearSystem(const char* system, const char* user);
+    // Removes every default logon, and nothing else the vault holds.
+    StoreResult clearAll();
+    // Reads the default logon of `system`: `logon` is empty when the system has none.
+    StoreResult readDefaultLogon(const char* system, std::optional<DefaultLogon>& logon);
+
+private:
+    Vault& vault();
+    std::unique_ptr<Vault> vault_;
+};

@@ -1,0 +1,45 @@
+// Wiping secrets: every buffer that held a password is overwritten once the password is handed on.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Overwrites `size` bytes at `data` with zeros. The writes go through a volatile pointer so that
+// the compiler cannot drop them as stores to memory that is about to die.
+inline void wipeSecret(void* data, std::size_t size) {
+    volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
+    while (size-- != 0) *p++ = 0;
+}
+
+// A password held by the library: wiped when it is destroyed or assigned over.
+class SecretString {
+public:
+    SecretString() = default;
+    SecretString(const char* data, std::size_t size) : value_(data, size) {}
+    SecretString(const SecretString&) = delete;
+    SecretString& operator=(const SecretString&) = delete;
+    SecretString(SecretString&& other) noexcept { swap(other); }
+    SecretString& operator=(SecretString&& other) noexcept {
+        clear();
+        swap(other);
+        return *this;
+    }
+    ~SecretString() { clear(); }
+
+    void assign(const char* data, std::size_t size) {
+        clear();
+        value_.reserve(size);  // one allocation, so no copy is left behind in a freed block
+        value_.assign(data, size);
+    }
+    void clear() {
+        wipeSecret(&value_[0], value_.capacity());
+        value_.clear();
+    }
+    const char* data() const { return value_.data(); }
+    std::size_t size() const { return value_.size(); }
+    bool operator==(const std::string& other) const { return value_ == other; }
+
+private:
+    void swap(SecretString& other) noexcept { value_.swap(other.value_); }
+    std::string value_;
+};

@@ -1,0 +1,73 @@
+#include "orvcore/product_message.h"
+
+#include <cstdio>
+
+#include "catalogue.h"
+#include "console.h"
+#include "orvcore/component_context.h"
+
+const CoreMessageSource coreMessageSource = {0};
+
+namespace {
+
+// Catalogue texts may end lines with CR LF (a Windows message table does); the console layer
+// writes bare line ends, which a Windows console stream turns into CR LF itself.
+std::string normalizeLineEnds(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        result += text[i];
+    }
+    while (!result.empty() && result.back() == '\n') result.pop_back();
+    return result;
+}
+
+std::string missingTextLine(int number, const std::string& catalogue, CatalogueLookup why) {
+    const std::string name = catalogue.empty() ? std::string("(none set)") : catalogue;
+    if (why == CatalogueLookup::NumberMissing)
+        return "Message " + std::to_string(number) + " is not in the message catalogue " + name +
+               ".";
+    return "Message " + std::to_string(number) + " cannot be shown: the message catalogue " +
+           name + " cannot be read.";
+}
+
+}  // namespace
+
+ProductMessage::ProductMessage(const char* product, const char* component, int severity)
+    : product_(product != nullptr ? product : ""),
+      component_(component != nullptr ? component : ""),
+      severity_(severity) {}
+
+ProductMessage::~ProductMessage() = default;
+
+void ProductMessage::loadText(const CoreMessageSource* /*source*/, int number) {
+    const ComponentContext* context = ComponentContext::active();
+    const std::string catalogue = context != nullptr ? context->catalogFile().c_str() : "";
+    std::string text;
+    CatalogueLookup found = CatalogueLookup::CatalogueUnreadable;
+    if (!catalogue.empty()) found = lookUpCatalogueText(catalogue, number, text);
+    text_ = found == CatalogueLookup::Found ? normalizeLineEnds(text)
+                                            : missingTextLine(number, catalogue, found);
+}
+
+void ProductMessage::setText(const char* line) { text_ = line != nullptr ? line : ""; }
+
+void ProductMessage::replaceInsert(const CoreString& placeholder, const CoreString& value) {
+    const std::string from = placeholder.c_str();
+    if (from.empty()) return;
+    const std::string to = value.c_str();
+    std::string result;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text_.find(from, start)) != std::string::npos;
+         start = at + from.size()) {
+        result.append(text_, start, at - start);
+        result += to;  // the insert is not searched again: an insert holding "%1" stays as it is
+    }
+    result.append(text_, start, std::string::npos);
+    text_.swap(result);
+}
+
+void ProductMessage::print() { writeConsoleText(stdout, text_); }
+
+void ProductMessage::display() { writeConsoleText(severity_ >= 2 ? stderr : stdout, text_); }

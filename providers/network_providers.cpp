@@ -1,0 +1,5 @@
+#include "network_providers.h"
+
+#include "registry.h"
+
+int displayNetworkProviders() { return 20; }
