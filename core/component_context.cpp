@@ -15,7 +15,7 @@ ComponentContext::~ComponentContext() {
 
 void ComponentContext::setMessageCatalog(int number, const CoreString& fileName) {
     catalogNumber_ = number;
-    catalogFile_ = fileName;
+    catalogFile_ = fileName.c_str();
 }
 
 void ComponentContext::activate() { activeContext = this; }

@@ -43,7 +43,7 @@ ProductMessage::~ProductMessage() = default;
 
 void ProductMessage::loadText(const CoreMessageSource* /*source*/, int number) {
     const ComponentContext* context = ComponentContext::active();
-    const std::string catalogue = context != nullptr ? context->catalogFile().c_str() : "";
+    const std::string catalogue = context != nullptr ? context->catalogFile() : std::string();
     std::string text;
     CatalogueLookup found = CatalogueLookup::CatalogueUnreadable;
     if (!catalogue.empty()) found = lookUpCatalogueText(catalogue, number, text);

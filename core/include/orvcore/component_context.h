@@ -20,7 +20,7 @@ public:
 
     const std::string& component() const { return component_; }
     int catalogNumber() const { return catalogNumber_; }
-    const CoreString& catalogFile() const { return catalogFile_; }
+    const std::string& catalogFile() const { return catalogFile_; }
 
     // The active context, or null when none is active.
     static const ComponentContext* active();
@@ -28,7 +28,7 @@ public:
 private:
     std::string component_;
     int catalogNumber_ = 0;
-    CoreString catalogFile_{nullptr};
+    std::string catalogFile_;
 };
 
 // Non-zero unless an administrator has turned function `number` off.

@@ -1,0 +1,144 @@
+// The default-logon command: its arguments, the one store call it makes, and its messages.
+#include <gtest/gtest.h>
+
+#include "run_command.h"
+
+namespace {
+
+std::vector<std::string> refused(int number) { return concat({shown(number, 2), {"~context"}}); }
+
+std::vector<std::string> refusedAfterStore(int number) {
+    return concat({{"store"}, shown(number, 2), {"~store", "~context"}});
+}
+
+std::vector<std::string> notAccepted(const std::string& argument) {
+    return concat({shownWithInsert(87, 2, argument), {"~context"}});
+}
+
+std::vector<std::string> set(const std::string& system, const std::string& user,
+                             const std::string& password) {
+    return concat({{"store", "setDefaultLogon(" + system + "," + user + "," + password + ",0)"},
+                   shown(1441, 0),
+                   {"~store", "~context"}});
+}
+
+std::vector<std::string> cleared(const std::string& system, const std::string& user) {
+    return concat({{"store", "clearSystem(" + system + "," + user + ")"},
+                   shown(1463, 0),
+                   {"~store", "~context"}});
+}
+
+struct LogonCase {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> events;
+    int exitCode;
+};
+
+const std::string k10(10, 'u');
+const std::string k11(11, 'u');
+const std::string k256(256, 'p');
+const std::string k257(257, 'p');
+const std::string k235(235, 's');
+const std::string k236(236, 's');
+const std::string k235Upper(235, 'S');
+
+TEST(DefaultLogonCommand, EveryWayThroughTheArguments) {
+    const std::vector<LogonCase> cases = {
+        // An option position holding anything else: message 87 with that argument.
+        {"unknown option", {"sys1", "/x"}, notAccepted("/x"), 20},
+        {"empty option", {"sys1", ""}, notAccepted(""), 20},
+        {"question mark", {"sys1", "?"}, notAccepted("?"), 20},
+        {"insert as typed", {"sys1", "/u", "a", "Ab\xE9%1"}, notAccepted("Ab\xE9%1"), 20},
+        {"leftmost fault", {"sys1", "/u", "a", "/q", "/u"}, notAccepted("/q"), 20},
+        {"bare value", {"sys1", "user1"}, notAccepted("user1"), 20},
+        // "/u" without a value.
+        {"/u last", {"sys1", "/u"}, refused(1442), 20},
+        {"/u last after password", {"sys1", "/p", "pw", "/u"}, refused(1442), 20},
+        {"/u then /p, no password yet", {"sys1", "/u", "/p", "pw"}, refused(1442), 20},
+        {"/u then /P, no password yet", {"sys1", "/u", "/P", "pw"}, refused(1442), 20},
+        {"user ID of 11 bytes", {"sys1", "/u", k11, "/p", "pw"}, refused(1421), 20},
+        {"user ID of 10 bytes", {"sys1", "/u", k10, "/p", "pw"}, set("SYS1", std::string(10, 'U'), "pw"), 0},
+        // "/p" without a value.
+        {"/p last", {"sys1", "/p"}, refused(1443), 20},
+        {"/p then /u, no user ID yet", {"sys1", "/p", "/u", "user1"}, refused(1443), 20},
+        {"password of 257 bytes", {"sys1", "/u", "u1", "/p", k257}, refused(1422), 20},
+        {"password of 256 bytes", {"sys1", "/u", "u1", "/p", k256}, set("SYS1", "U1", k256), 0},
+        // Clearing: the user ID goes as typed, a password is not used.
+        {"clear", {"sys1", "/c"}, cleared("SYS1", "(null)"), 0},
+        {"clear twice", {"sys1", "/c", "/C"}, cleared("SYS1", "(null)"), 0},
+        {"clear with user ID", {"Sys1", "/c", "/u", "user1"}, cleared("SYS1", "user1"), 0},
+        {"clear with password only", {"sys1", "/C", "/p", "pw"}, cleared("SYS1", "(null)"), 0},
+        {"clear after both", {"sys1", "/u", "u", "/p", "pw", "/c"}, cleared("SYS1", "u"), 0},
+        // Every argument accepted, something missing: the store is made and released.
+        {"no options", {"sys1"}, refusedAfterStore(1442), 20},
+        {"empty user ID", {"sys1", "/u", "", "/p", "pw"}, refusedAfterStore(1442), 20},
+        {"password only", {"sys1", "/p", "pw"}, refusedAfterStore(1442), 20},
+        {"user ID only", {"sys1", "/u", "user1"}, refusedAfterStore(1443), 20},
+        {"empty password", {"sys1", "/u", "user1", "/p", ""}, refusedAfterStore(1443), 20},
+        {"/c as the user ID", {"sys1", "/u", "/c"}, refusedAfterStore(1443), 20},
+        // Setting.
+        {"set", {"sys1", "/u", "user1", "/p", "Pa ss\xE9"}, set("SYS1", "USER1", "Pa ss\xE9"), 0},
+        {"options in capitals", {"sYs1", "/U", "uSer1", "/P", "pW"}, set("SYS1", "USER1", "pW"), 0},
+        {"password first", {"sys1", "/p", "pw", "/u", "user1"}, set("SYS1", "USER1", "pw"), 0},
+        {"/p as user ID after a password", {"sys1", "/p", "pw", "/u", "/p"}, set("SYS1", "/P", "pw"), 0},
+        {"/u as password after a user ID", {"sys1", "/u", "u1", "/p", "/u"}, set("SYS1", "U1", "/u"), 0},
+        {"/c as the user ID, with a password", {"sys1", "/u", "/c", "/p", "pw"}, set("SYS1", "/C", "pw"), 0},
+        {"/u as the user ID", {"sys1", "/u", "/u", "/p", "pw"}, set("SYS1", "/U", "pw"), 0},
+        {"/p as the password", {"sys1", "/p", "/p", "/u", "x"}, set("SYS1", "X", "/p"), 0},
+        {"last values count", {"sys1", "/u", "a", "/p", "x", "/u", "b", "/p", "y"}, set("SYS1", "B", "y"), 0},
+        {"bytes above 127 unchanged", {"\xE9sys", "/u", "\xE9u", "/p", "p"}, set("\xE9SYS", "\xE9U", "p"), 0},
+        {"empty system name", {"", "/u", "u", "/p", "p"}, set("", "U", "p"), 0},
+        // The system name's buffer holds 235 bytes; a longer name is refused before anything else.
+        {"system name of 235 bytes", {k235, "/u", "u", "/p", "p"}, set(k235Upper, "U", "p"), 0},
+        {"system name of 236 bytes", {k236, "/u", "u", "/p", "p"}, refused(1466), 20},
+        {"long name before other faults", {k236, "/x"}, refused(1466), 20},
+    };
+    for (const LogonCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CommandRun run = runCommand(c.args);
+        EXPECT_EQ(run.events, c.events);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+    }
+}
+
+TEST(DefaultLogonCommand, FailedStoreIsReportedWithTheReasonAndNotConfirmed) {
+    const auto failing = [](RecordingCore& c) { c.storeFailure = "the keyring is locked"; };
+    const CommandRun setRun = runCommand({"sys1", "/u", "u", "/p", "pw"}, failing);
+    EXPECT_EQ(setRun.events,
+              concat({{"store", "setDefaultLogon(SYS1,U,pw,0)"},
+                      shownWithInsert(1464, 2, "the keyring is locked"),
+                      {"~store", "~context"}}));
+    EXPECT_EQ(setRun.exitCode, 20);
+
+    const CommandRun clearRun = runCommand({"sys1", "/c"}, failing);
+    EXPECT_EQ(clearRun.events,
+              concat({{"store", "clearSystem(SYS1,(null))"},
+                      shownWithInsert(1465, 2, "the keyring is locked"),
+                      {"~store", "~context"}}));
+    EXPECT_EQ(clearRun.exitCode, 20);
+}
+
+TEST(DefaultLogonCommand, PasswordIsWipedOnceHandedOn) {
+    const CommandRun run = runCommand({"sys1", "/p", "s3cret", "/u", "u"});
+    ASSERT_EQ(run.exitCode, 0);
+    // The command's own buffer, looked at when the store is released.
+    EXPECT_EQ(core().passwordWipedBeforeStoreRelease, true);
+    // The argument the process was given no longer shows it.
+    EXPECT_EQ(run.argvAfter[2], std::string(6, '\0'));
+    EXPECT_EQ(run.argvAfter[4], "u");
+}
+
+TEST(DefaultLogonCommand, PasswordAppearsInNoMessage) {
+    const std::vector<std::vector<std::string>> argvs = {
+        {"sys1", "/p", "s3cret", "/x"},
+        {"sys1", "/p", "s3cret"},
+        {"sys1", "/u", "user1", "/p", "s3cret", "/c"},
+    };
+    for (const auto& args : argvs) {
+        const CommandRun run = runCommand(args, [](RecordingCore& c) { c.storeFailure = "refused"; });
+        EXPECT_EQ(run.out.find("s3cret"), std::string::npos) << run.out;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "run_command.h"
+
+#include "orvlogon.h"
+
+CommandRun runPrepared(const std::vector<std::string>& args) {
+    // Mutable copies, as a process gets them: the command may overwrite a password argument.
+    std::vector<std::vector<char>> storage;
+    storage.push_back({'o', 'r', 'v', 'l', 'o', 'g', 'o', 'n', '\0'});
+    for (const std::string& arg : args) {
+        storage.emplace_back(arg.begin(), arg.end());
+        storage.back().push_back('\0');
+    }
+    std::vector<char*> argv;
+    for (auto& arg : storage) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    // Ends the capture also when the run throws, so that the next test can capture again.
+    struct Capture {
+        Capture() { testing::internal::CaptureStdout(); }
+        ~Capture() {
+            if (!taken) testing::internal::GetCapturedStdout();
+        }
+        std::string take() {
+            taken = true;
+            return testing::internal::GetCapturedStdout();
+        }
+        bool taken = false;
+    } capture;
+
+    CommandRun run;
+    run.exitCode = orvlogonMain(static_cast<int>(storage.size()), argv.data());
+    run.out = capture.take();
+    run.events = core().events();
+    run.calls = core().calls;
+    for (std::size_t i = 1; i < storage.size(); ++i)
+        run.argvAfter.emplace_back(storage[i].data(), storage[i].size() - 1);
+    return run;
+}
+
+std::vector<std::string> shown(int number, int severity) {
+    const std::string text = "<" + std::to_string(number) + ">";
+    return {"message(Orvane,Security," + std::to_string(severity) + ")",
+            "loadText(" + std::to_string(number) + ")", "display " + text, "~message"};
+}
+
+std::vector<std::string> shownWithInsert(int number, int severity, const std::string& insert) {
+    const std::string text = "<" + std::to_string(number) + "> insert=" + insert;
+    return {"message(Orvane,Security," + std::to_string(severity) + ")",
+            "loadText(" + std::to_string(number) + ")", "replaceInsert(%1," + insert + ")",
+            "display " + text, "~message"};
+}
+
+std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
