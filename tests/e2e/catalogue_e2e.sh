@@ -4,6 +4,7 @@
 #   catalogue_e2e.sh BUILD_DIR
 set -u
 build=$(cd "$1" && pwd)
+src=${ORV_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0 failed=0
@@ -46,7 +47,7 @@ check "usage exits 0" 0 "$rc"
 mkdir -p "$work/app" "$work/cwd"
 cp "$bin" "$build"/liborvcore.so* "$work/app/"
 awk 'BEGIN{skip=0} /^MessageId=1444$/{skip=1} skip&&/^\.$/{skip=0; next} !skip' \
-    "$ORV_SOURCE_DIR/core/orvcomsg.mc" >"$work/partial.mc"
+    "$src/core/orvcomsg.mc" >"$work/partial.mc"
 "$build/core/mc2cat" "$work/partial.mc" "$work/app/orvcomsg.cat"
 cp "$build/orvcomsg.cat" "$work/cwd/"
 bin=$work/app/orvlogon
