@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The usage text, exactly, and what it costs to start: showing it loads neither libsecret nor GLib.
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/e2e_lib.sh"
+read_exact usage "$here/expected/usage.txt"
+
+for form in none "?" "/?"; do
+    case_name "usage text for ${form}"
+    if [[ $form == none ]]; then orv; else orv "$form"; fi
+    check "exit code" 0 "$RUN_RC"
+    check "standard output" "$usage" "$RUN_OUT"
+    check "standard error" "" "$RUN_ERR"
+done
+
+case_name "the usage text loads no vault library"
+libraries() { LD_DEBUG=libs "$ORVLOGON" "$@" 2>&1 >/dev/null | grep -o 'calling init: .*'; }
+check "libraries of /?" "" "$(libraries /? | grep -E 'lib(secret-1|glib-2\.0|gobject-2\.0|gio-2\.0)\.so')"
+check "libraries of no argument" "" "$(libraries | grep -E 'lib(secret-1|glib-2\.0|gobject-2\.0|gio-2\.0)\.so')"
+# The same run without the filter must see the core library, or the filter proves nothing.
+check_contains "the core library is seen" "liborvcore.so" "$(libraries /?)"
+core=$(dirname "$ORVLOGON")/liborvcore.so
+check "libraries the core library needs" "" \
+    "$(readelf -d "$core" | grep NEEDED | grep -E 'secret|glib|gobject|gio')"
+
+e2e_finish
