@@ -60,14 +60,14 @@ static_assert(kBoundMs >= 100, "ORV_VAULT_TIMEOUT_MS is too short to reach any v
     X(g_hash_table_insert) X(g_hash_table_lookup) X(g_hash_table_unref) X(g_str_hash)          \
     X(g_str_equal) X(g_list_free) X(g_object_ref) X(g_object_unref)                            \
     X(g_type_register_static_simple) X(g_cancellable_new) X(g_cancellable_cancel)              \
-    X(g_task_new) X(g_task_return_error) X(g_task_propagate_pointer) X(g_io_error_quark)       \
+    X(g_task_new) X(g_task_return_error) X(g_task_propagate_pointer)                           \
     X(g_dbus_error_quark) X(g_bus_get) X(g_bus_get_finish)                                     \
     X(g_dbus_connection_set_exit_on_close) X(secret_error_get_quark) X(secret_service_get_type) \
     X(secret_service_open) X(secret_service_open_finish) X(secret_service_store)               \
     X(secret_service_store_finish) X(secret_service_search) X(secret_service_search_finish)    \
     X(secret_item_delete) X(secret_item_delete_finish) X(secret_item_get_attributes)           \
-    X(secret_item_get_secret) X(secret_item_get_modified) X(secret_value_new)                  \
-    X(secret_value_get) X(secret_value_unref)
+    X(secret_item_get_secret) X(secret_item_get_modified) X(secret_item_get_locked)            \
+    X(secret_value_new) X(secret_value_get) X(secret_value_unref)
 
 struct Api {
 #define ORV_DECLARE(name) decltype(&::name) name = nullptr;
@@ -337,8 +337,8 @@ public:
         return true;
     }
 
-    // Every item of our schema whose attributes include `attrs`, locked ones unlocked first
-    // (which fails, as every prompt does, when that needs a prompt).
+    // Every item of our schema whose attributes include `attrs`. Locked ones are unlocked first
+    // where that needs no prompt; those that stay locked are listed all the same.
     bool search(GHashTable* attrs, bool withSecrets, ItemList& items) {
         const auto flags = static_cast<SecretSearchFlags>(
             SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | (withSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
@@ -525,6 +525,8 @@ public:
                 newest = item;
         }
         if (newest == nullptr) return StoreResult::success();
+        // The search goes on past an unlock it could not make; the item then has no secret.
+        if (api().secret_item_get_locked(newest)) return StoreResult::failure(kLockedReason);
 
         const ValuePtr value(api().secret_item_get_secret(newest));
         if (!value)
