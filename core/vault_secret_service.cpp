@@ -320,7 +320,7 @@ public:
     bool store(const std::string& system, const std::string& user, std::string_view password) {
         const TablePtr attrs = attributes(&system, &user);
         const std::string label = kLabelPrefix + system;
-        // The value takes its own copy of the password, in memory that libsecret wipes.
+        // The value takes its own copy of the password, in libsecret's non-pageable memory.
         const ValuePtr value(api().secret_value_new(
             password.data(), static_cast<gssize>(password.size()),
             isUtf8(password) ? "text/plain" : "application/octet-stream"));

@@ -118,9 +118,10 @@ ORV_SCHEMA=org.orvane.Security.DefaultLogon
 
 # vault_items [ATTRIBUTE VALUE]...: one line "system=S user=U label=L" per item of the command's
 # schema that has these attributes, sorted. Attribute lines come on standard error, the rest on
-# standard output: unbuffered, they arrive in order.
+# standard output: unbuffered, they arrive in order. In a UTF-8 locale, so that names outside
+# ASCII show as they are stored.
 vault_items() {
-    stdbuf -o0 secret-tool search --all xdg:schema "$ORV_SCHEMA" "$@" 2>&1 | awk '
+    LC_ALL=C.UTF-8 stdbuf -o0 secret-tool search --all xdg:schema "$ORV_SCHEMA" "$@" 2>&1 | awk '
         function flush() { if (open) print "system=" sys " user=" usr " label=" lab; open = 0 }
         /^\[/ { flush(); open = 1; sys = usr = lab = "" }
         /^label = / { lab = substr($0, 9) }

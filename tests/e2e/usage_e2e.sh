@@ -12,10 +12,13 @@ for form in none "?" "/?"; do
     check "standard error" "" "$RUN_ERR"
 done
 
-case_name "the usage text loads no vault library"
+case_name "the usage text and the provider listing load no vault library"
 libraries() { LD_DEBUG=libs "$ORVLOGON" "$@" 2>&1 >/dev/null | grep -o 'calling init: .*'; }
-check "libraries of /?" "" "$(libraries /? | grep -E 'lib(secret-1|glib-2\.0|gobject-2\.0|gio-2\.0)\.so')"
-check "libraries of no argument" "" "$(libraries | grep -E 'lib(secret-1|glib-2\.0|gobject-2\.0|gio-2\.0)\.so')"
+vault_libraries='lib(secret-1|glib-2\.0|gobject-2\.0|gio-2\.0)\.so'
+for form in none "/?" "/d"; do
+    if [[ $form == none ]]; then loaded=$(libraries); else loaded=$(libraries "$form"); fi
+    check "vault libraries loaded by $form" "" "$(grep -E "$vault_libraries" <<<"$loaded")"
+done
 # The same run without the filter must see the core library, or the filter proves nothing.
 check_contains "the core library is seen" "liborvcore.so" "$(libraries /?)"
 core=$(dirname "$ORVLOGON")/liborvcore.so

@@ -28,6 +28,13 @@ expect_run 0 "$MSG_1441" ""
 check "items" "system=SYS1 user=USER1 label=$(label SYS1)" "$(vault_items)"
 expect_secret SYS1 "$PW1"
 
+case_name "set: letters outside ASCII are kept as typed"
+orv "süd-büro" /u "bär" /p "$PW2"
+expect_run 0 "$MSG_1441" ""
+check "item" "system=SüD-BüRO user=BäR label=$(label SüD-BüRO)" "$(vault_items system SüD-BüRO)"
+orv "süd-büro" /c
+check "items after clearing it" "system=SYS1 user=USER1 label=$(label SYS1)" "$(vault_items)"
+
 case_name "set again: one item per system, the last set wins"
 # user ID, password; each row sets SYS1 again.
 rows=("user2|$PW2" "User2|$PW3" "user1|$PW1")
