@@ -1,0 +1,2 @@
+#include "wine_hive.h"
+#include <gtest/gtest.h>
