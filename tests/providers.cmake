@@ -20,4 +20,5 @@ set(ORV_PROVIDER_TEST_LIBS orvproviders orvwinehive orv_provider_test_support)
 if(NOT WIN32)
   add_test(NAME e2e.providers
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/providers_e2e.sh $<TARGET_FILE:orvlogon>)
+  set_tests_properties(e2e.providers PROPERTIES LABELS e2e)
 endif()
