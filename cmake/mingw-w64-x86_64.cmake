@@ -32,9 +32,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "${ORV_MINGW_STATIC_RUNTIME}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${ORV_MINGW_STATIC_RUNTIME}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${ORV_MINGW_STATIC_RUNTIME}")
 
-# Tests built for Windows run through Wine (ctest, gtest_discover_tests). The wrapper keeps Wine
-# out of the user's own prefix unless the caller has set one.
-find_program(ORV_WINE NAMES wine64 wine)
-if(ORV_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ORV_WINE})
-endif()
+# Tests built for Windows run through Wine (ctest), by a wrapper that refuses to run outside a
+# prefix made for the tests.
+get_filename_component(_orv_source_root ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${_orv_source_root}/scripts/wine-run)
