@@ -16,6 +16,9 @@ root=$(cd "$here/../.." && pwd)
 
 win_build=$(cd "${1:?usage: wine_e2e.sh BUILD_WIN [LINUX_ORVLOGON]}" && pwd)
 linux_orvlogon=${2:-}
+if [ -n "$linux_orvlogon" ]; then
+    linux_orvlogon=$(cd "$(dirname "$linux_orvlogon")" && pwd)/$(basename "$linux_orvlogon")
+fi
 mc=$root/core/orvcomsg.mc
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-e2e.XXXXXX")
@@ -254,11 +257,15 @@ wine reg add "$services\\Beta\\NetworkProvider" /v ProviderPath /t REG_SZ /d 'C:
 wine reg add "$services\\Beta\\NetworkProvider" /v NAME /t REG_SZ /d '' /f >/dev/null
 wine reg add "$services\\ Gamma\\NetworkProvider" /v DeviceName /t REG_SZ /d 'x' /f >/dev/null
 wine reg add "$services\\Missing" /v Start /t REG_DWORD /d 4 /f >/dev/null
+# Wine gives a key's values in the order of their names (Windows in the order they were
+# written), so Beta's NAME comes first although it was written last. " Gamma" (with its blank)
+# has a provider key without either value: an empty line; Missing has none: nothing.
 run_case "/d lists each provider in the order's order, as stored" 0 "${heading}  Name: Alpha Network
   ProviderPath: %SystemRoot%\\System32\\alpha.dll
 
-  ProviderPath: C:\\beta.dll
   NAME: 
+  ProviderPath: C:\\beta.dll
+
 
   Name: Alpha Network
   ProviderPath: %SystemRoot%\\System32\\alpha.dll
