@@ -272,4 +272,10 @@ run_case "/d lists each provider in the order's order, as stored" 0 "${heading} 
 
 " "" /D
 
+# The prefix may serve the next test script: leave its registry as it was.
+wine reg delete 'HKLM\System\CurrentControlSet\Control\NetworkProvider' /f >/dev/null
+for service in Alpha Beta ' Gamma' Missing; do
+    wine reg delete "$services\\$service" /f >/dev/null
+done
+
 orv_summary
