@@ -76,18 +76,19 @@ std::string systemErrorText(DWORD error) {
     return text;
 }
 
-// The reason shown to the user: what failed, the system's words for why, and a hint where one
-// helps. It names the system at most, never the password.
+// The reason shown to the user: what failed, the system's words for why, the error number, and a
+// hint where one helps. It names the system at most, never the password.
+//   the Credential Manager did not store the credential: Element not found (error 1168).
 StoreResult failure(const char* what, DWORD error) {
     std::string reason = what;
-    const std::string text = systemErrorText(error);
-    reason += " (error " + std::to_string(error) + (text.empty() ? "" : ": " + text) + ")";
+    std::string text = systemErrorText(error);
+    while (!text.empty() && text.back() == '.') text.pop_back();
+    if (!text.empty()) reason += ": " + text;
+    reason += " (error " + std::to_string(error) + ").";
     if (error == ERROR_NO_SUCH_LOGON_SESSION)
         reason +=
             " A network logon, such as one over SSH, has no credential store: run the command "
             "in an interactive logon on this machine.";
-    else if (reason.back() != '.')
-        reason += '.';
     return StoreResult::failure(reason);
 }
 

@@ -185,6 +185,11 @@ run_case "system name of 230 bytes" 0 "$m_set" "" "$max_system" /u carol /p x
 orv_check "its credential is named with the upper-cased system name" \
     test "$(credential "${prefix}${max_system^^}")" = "user=CAROL blob=78 persist=2 "
 
+# The same limit gives a real refusal to report: the command must say so and fail, never confirm.
+message 1464 "the Credential Manager did not store the credential: Element not found (error 1168)."
+run_case "a write the Credential Manager refuses is reported, exit 20" 20 "" "$shown" \
+    "$(printf 'r%.0s' $(seq 235))" /u carol /p "$password1"
+
 run_case "clear one system" 0 "$m_cleared" "" SYS1 /c /u bob
 orv_check "its credential is gone" test "$(credential "${prefix}SYS1")" = ""
 orv_check "the other system's is still there" \
