@@ -104,12 +104,10 @@ public:
                       std::string_view password) override {
         std::string target = targetName(system);
         std::string userName(user);
-        std::string comment = "Orvane default logon for " + std::string(system);
 
         CREDENTIALA credential{};
         credential.Type = CRED_TYPE_GENERIC;
         credential.TargetName = &target[0];
-        credential.Comment = &comment[0];
         credential.UserName = &userName[0];
         credential.CredentialBlobSize = static_cast<DWORD>(password.size());
         // CredWriteA only reads the blob; pointing it at the caller's bytes leaves no copy of

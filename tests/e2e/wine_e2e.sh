@@ -210,6 +210,32 @@ run_case "clear all with nothing stored succeeds" 0 "$m_cleared" "" /c
 orv_check "no password appeared in any output" \
     test -z "$(grep -a -e "$password1" -e "$password2" -e "$long_password" "$all_output")"
 
+# --- Every text of orvcomsg.dll reads as orvcomsg.mc has it ------------------------------------
+
+# Built against the installed orvcore.dll and run beside it, as the command is.
+catdump_exe=$ORV_INSTALLED/catdump.exe
+if "$cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static \
+        -I"$root/core/include" -o "$catdump_exe" "$here/catdump.cpp" "$win_build/core/liborvcore.dll.a"; then
+    numbers=$(sed -n 's/^MessageId=[ \t]*\([0-9][0-9]*\).*/\1/p' "$mc")
+    # shellcheck disable=SC2086
+    (cd "$WINEPREFIX/drive_c" && wine "$catdump_exe" $numbers 1) | sed 's/\r$//' >"$work/catdump"
+    {
+        for n in $numbers; do
+            echo "$n"
+            mc_text "$n"
+            echo
+        done
+        echo 1
+        echo "Message 1 is not in the message catalogue orvcomsg.dll."
+    } >"$work/catalogue-expected"
+    orv_check "every message of orvcomsg.dll reads as orvcomsg.mc has it, a missing one says so" \
+        cmp -s "$work/catalogue-expected" "$work/catdump"
+    diff "$work/catalogue-expected" "$work/catdump" | sed 's/^/    /'
+    rm -f "$catdump_exe"
+else
+    orv_fail "catdump.cpp builds"
+fi
+
 # --- The catalogue is read beside orvcore.dll, never from the current directory -----------------
 
 mkdir -p "$work/cwd"
