@@ -42,7 +42,8 @@ orv_sandbox_cleanup() {
     fi
 }
 
-# Sets WINEPREFIX to the run's prefix, making a fresh one when there is none.
+# Sets WINEPREFIX to the run's prefix, making a fresh one when there is none. The caller's EXIT
+# trap calls orv_sandbox_cleanup, which removes a prefix made here.
 orv_sandbox_start() {
     export WINEDEBUG=-all
     # No Mono or Gecko installer prompts: the tests run console programs only.
@@ -52,7 +53,6 @@ orv_sandbox_start() {
         return 0
     fi
     orv_own_prefix=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-wine.XXXXXX")
-    trap orv_sandbox_cleanup EXIT
     export WINEPREFIX=$orv_own_prefix
     if ! wineboot -i >/dev/null 2>&1; then
         echo "wineboot -i failed in $WINEPREFIX" >&2
