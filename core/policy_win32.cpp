@@ -8,6 +8,7 @@
 // back on.
 #include <windows.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -44,6 +45,6 @@ bool policyAllows(int number) {
     if (queryResult != ERROR_SUCCESS) return false;
     if (type != REG_DWORD || size != sizeof(DWORD)) return true;
     DWORD value = 0;
-    memcpy(&value, data, sizeof value);
+    std::memcpy(&value, data, sizeof value);
     return value != 0;
 }
