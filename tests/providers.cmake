@@ -15,7 +15,7 @@ target_include_directories(orv_provider_test_support INTERFACE ${CMAKE_CURRENT_L
 target_compile_definitions(orv_provider_test_support INTERFACE
   ORV_HIVE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures/hive")
 
-set(ORV_PROVIDER_TEST_LIBS orvproviders orvwinehive orv_provider_test_support)
+set(ORV_PROVIDER_TEST_LIBS orvproviders_portable orvwinehive orv_provider_test_support)
 
 if(NOT WIN32)
   add_test(NAME e2e.providers
