@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The built command's texts: where the catalogue is found, what shows when it is not, inserts,
+# and which stream each severity goes to.
+#   catalogue_e2e.sh BUILD_DIR
+set -u
+build=$(cd "$1" && pwd)
+src=${ORV_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+
+check() {  # check NAME EXPECTED ACTUAL
+    if [ "$2" == "$3" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+    fi
+}
+
+# run ARGS...: sets out, err and rc of one run of the command in $bin.
+run() {
+    out=$("$bin" "$@" 2>"$work/err")
+    rc=$?
+    err=$(cat "$work/err")
+}
+
+bin=$build/orvlogon
+
+run sys1 '%1x'
+check "insert is taken literally" \
+    'The argument "%1x" is not accepted. After the system name give /u and a user ID, /p and a password, or /c.' "$err"
+check "error goes to standard error only" "" "$out"
+check "argument error exits 20" 20 "$rc"
+
+run sys1 ''
+check "empty insert" \
+    'The argument "" is not accepted. After the system name give /u and a user ID, /p and a password, or /c.' "$err"
+
+run /?
+check "usage goes to standard output only" "" "$err"
+check "usage exits 0" 0 "$rc"
+
+# A copy of the command and its library in a folder of its own, with a catalogue that lacks
+# the usage title, run from a folder that holds a complete catalogue: the command must use the
+# one beside its library and say which number it lacks.
+mkdir -p "$work/app" "$work/cwd"
+cp "$bin" "$build"/liborvcore.so* "$work/app/"
+awk 'BEGIN{skip=0} /^MessageId=1444$/{skip=1} skip&&/^\.$/{skip=0; next} !skip' \
+    "$src/core/orvcomsg.mc" >"$work/partial.mc"
+"$build/core/mc2cat" "$work/partial.mc" "$work/app/orvcomsg.cat"
+cp "$build/orvcomsg.cat" "$work/cwd/"
+bin=$work/app/orvlogon
+out=$(cd "$work/cwd" && LD_LIBRARY_PATH="$work/app" "$bin" 2>/dev/null | head -n 1)
+check "a number the catalogue lacks is named" \
+    "Message 1444 is not in the message catalogue orvcomsg.dll." "$out"
+
+rm "$work/app/orvcomsg.cat"
+out=$(cd "$work/cwd" && LD_LIBRARY_PATH="$work/app" "$bin" x /y 2>&1)
+check "no catalogue beside the library, none taken from the current folder" \
+    "Message 87 cannot be shown: the message catalogue orvcomsg.dll cannot be read." "$out"
+
+printf '%d passed, %d failed\n' "$passed" "$failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,112 @@
+# Shared by the end-to-end scripts (sourced): runs of the built command, checks, and the final
+# tally. Every run's standard output and standard error are kept, so that the end of the script
+# can make sure no password ever showed in any of them.
+#
+# Needs ORVLOGON, the path of the built command.
+
+set -u
+
+: "${ORVLOGON:?ORVLOGON must name the built orvlogon}"
+export LC_ALL=C
+
+E2E_PASSED=0
+E2E_FAILED=0
+E2E_CASE="(no case)"
+E2E_RUNS=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-runs.XXXXXX")
+E2E_RUN_COUNT=0
+E2E_SECRETS=()          # every password the script gave the command
+E2E_EXIT_HOOKS=()       # commands run on every way out, last added first
+
+e2e_on_exit() { E2E_EXIT_HOOKS+=("$1"); }
+
+e2e_exit_trap() {
+    local i
+    for ((i = ${#E2E_EXIT_HOOKS[@]} - 1; i >= 0; i--)); do eval "${E2E_EXIT_HOOKS[i]}"; done
+    rm -rf "$E2E_RUNS"
+}
+trap e2e_exit_trap EXIT
+trap 'exit 130' INT TERM HUP
+
+# Names the case that the following checks belong to; a failure names it.
+case_name() { E2E_CASE="$*"; }
+
+pass() { E2E_PASSED=$((E2E_PASSED + 1)); }
+fail() {
+    E2E_FAILED=$((E2E_FAILED + 1))
+    printf 'FAIL [%s] %s\n' "$E2E_CASE" "$*"
+}
+
+# check DESCRIPTION EXPECTED ACTUAL
+check() {
+    if [[ "$2" == "$3" ]]; then pass; else fail "$1: expected <$2>, got <$3>"; fi
+}
+
+# check_contains DESCRIPTION NEEDLE HAYSTACK
+check_contains() {
+    if [[ "$3" == *"$2"* ]]; then pass; else fail "$1: <$2> not in <$3>"; fi
+}
+
+# Reads a whole file into the variable named $1, trailing line ends included.
+read_exact() {
+    local text
+    text=$(cat "$2"; printf x)
+    printf -v "$1" '%s' "${text%x}"
+}
+
+# orv [ARG...]: runs the command; sets RUN_RC, RUN_OUT and RUN_ERR (exact, line ends included).
+# Passwords given with /p are remembered for the final scan of every output; a value that looks
+# like an option is not one (the scripts use no password that starts with "/").
+orv() {
+    local a prev=""
+    for a in "$@"; do
+        if [[ "${prev,,}" == "/p" && -n "$a" && "$a" != /* ]]; then E2E_SECRETS+=("$a"); fi
+        prev=$a
+    done
+    E2E_RUN_COUNT=$((E2E_RUN_COUNT + 1))
+    local base="$E2E_RUNS/run$E2E_RUN_COUNT"
+    "$ORVLOGON" "$@" >"$base.out" 2>"$base.err" </dev/null
+    RUN_RC=$?
+    read_exact RUN_OUT "$base.out"
+    read_exact RUN_ERR "$base.err"
+}
+
+# expect_run RC STDOUT STDERR: the last run's exit code and exact output. A line end is added to
+# each non-empty expected text, since every message ends with one.
+expect_run() {
+    local out=$2 err=$3
+    [[ -n "$out" ]] && out+=$'\n'
+    [[ -n "$err" ]] && err+=$'\n'
+    check "exit code" "$1" "$RUN_RC"
+    check "standard output" "$out" "$RUN_OUT"
+    check "standard error" "$err" "$RUN_ERR"
+}
+
+# Fails when any remembered password appears in a file under DIR (recursively).
+check_no_secret_in() {
+    local dir=$1 what=$2 secret hits
+    for secret in "${E2E_SECRETS[@]}"; do
+        hits=$(grep -rlF -e "$secret" "$dir" 2>/dev/null)
+        check "password <$(printf '%q' "$secret")> in $what" "" "$hits"
+    done
+}
+
+# Ends the script: every run's output is scanned for the passwords, then the tally.
+e2e_finish() {
+    case_name "no password in any output"
+    check_no_secret_in "$E2E_RUNS" "the command's output"
+    printf '%d passed, %d failed\n' "$E2E_PASSED" "$E2E_FAILED"
+    [[ $E2E_FAILED -eq 0 ]]
+    exit
+}
+
+# Texts of the catalogue messages the scripts expect.
+MSG_87() { printf 'The argument "%s" is not accepted. After the system name give /u and a user ID, /p and a password, or /c.' "$1"; }
+MSG_1421='The user ID after /u is too long. A user ID has at most 10 bytes.'
+MSG_1422='The password after /p is too long. A password has at most 256 bytes.'
+MSG_1441='The default logon of the system has been set.'
+MSG_1442='The user ID is missing. Give /u followed by the user ID.'
+MSG_1443='The password is missing. Give /p followed by the password.'
+MSG_1463='The default logon has been cleared.'
+MSG_1464='The default logon could not be set: '
+MSG_1465='The default logon could not be cleared: '
+MSG_1466='The system name is too long. A system name has at most 235 bytes.'

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# When no Secret Service can be reached, every store call fails with its reason on standard error
+# and exit code 20: nothing is reported as done that was not done.
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/e2e_lib.sh"
+source "$here/keyring_sandbox.sh"
+# A private bus with no Secret Service on it, and nothing that could start one.
+sandbox_start --bus-only
+bus=$DBUS_SESSION_BUS_ADDRESS
+dead="unix:path=$SANDBOX_ROOT/run/no-such-socket"
+
+# situation | DBUS_SESSION_BUS_ADDRESS ("-" unsets it) | start of the reason
+situations=(
+    "no bus address|-|no D-Bus session bus is reachable (DBUS_SESSION_BUS_ADDRESS is not set); start a D-Bus session"
+    "a dead socket|$dead|no D-Bus session bus is reachable at DBUS_SESSION_BUS_ADDRESS"
+    "a bus without a Secret Service|$bus|no Secret Service answers on the session bus"
+)
+# failure message | arguments
+commands=(
+    "$MSG_1464|sys1 /u user1 /p Unreached-Secret-42"
+    "$MSG_1465|sys1 /c"
+    "$MSG_1465|sys1 /u user1 /c"
+    "$MSG_1465|/c"
+)
+for situation in "${situations[@]}"; do
+    IFS='|' read -r what address reason <<<"$situation"
+    if [[ $address == - ]]; then unset DBUS_SESSION_BUS_ADDRESS; else export DBUS_SESSION_BUS_ADDRESS=$address; fi
+    for command in "${commands[@]}"; do
+        IFS='|' read -r message argline <<<"$command"
+        read -r -a args <<<"$argline"
+        case_name "$what: $argline"
+        orv "${args[@]}"
+        check "exit code" 20 "$RUN_RC"
+        check "standard output" "" "$RUN_OUT"
+        check_contains "reason" "${message}${reason}" "$RUN_ERR"
+        check "one line" 1 "$(printf '%s' "$RUN_ERR" | wc -l)"
+    done
+done
+
+e2e_finish

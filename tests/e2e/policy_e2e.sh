@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The administrator's policy file: function 4301 turned off, or a file that cannot be understood,
+# ends every run with exit code 20, shows nothing and stores nothing.
+#
+# Needs ORV_POLICY_FILE (the path built into the library) and ORV_BUILD_DIR: the file is written
+# only when it lies inside the build tree, never at a path of the machine's own.
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/e2e_lib.sh"
+source "$here/keyring_sandbox.sh"
+
+policy=${ORV_POLICY_FILE:?ORV_POLICY_FILE must name the policy file built into the library}
+build=${ORV_BUILD_DIR:?ORV_BUILD_DIR must name the build tree}
+if [[ "$(realpath -m "$policy")" != "$(realpath -m "$build")"/* ]]; then
+    echo "SKIP: the policy file $policy is not inside the build tree $build;"
+    echo "      configure with -DCMAKE_INSTALL_SYSCONFDIR=<build dir>/etc to run these cases"
+    printf '%d passed, %d failed\n' 0 0
+    exit 77
+fi
+if [[ -e "$policy" ]]; then
+    echo "a policy file is already at $policy; remove it first"
+    exit 1
+fi
+mkdir -p "$(dirname "$policy")"
+e2e_on_exit 'rm -f "$policy"'
+sandbox_start
+
+orv kept /u keeper /p Kept-Secret-9081
+stored=$(vault_items)
+
+# name | file content
+refusals=(
+    "4301 turned off|# no default logons here"$'\n'"4301 = 0"
+    "4301 off among others| 12 = 1"$'\n'"4301=0   # off"$'\n'"99 = 0"
+    "a file that cannot be parsed|4301 : off"
+    "an empty number|= 0"
+)
+for row in "${refusals[@]}"; do
+    printf '%s\n' "${row#*|}" >"$policy"
+    for argline in "sys1 /u user1 /p Refused-Secret-5150" "kept /c" "/c" "/?" ""; do
+        case_name "${row%%|*}: orvlogon $argline"
+        read -r -a args <<<"$argline"
+        orv "${args[@]}"
+        expect_run 20 "" ""
+        check "items" "$stored" "$(vault_items)"
+    done
+done
+
+# A file that turns off other functions only, or turns 4301 back on, leaves the command working.
+for content in "4302 = 0" "4301 = 0"$'\n'"4301 = 1" "# comments only"; do
+    case_name "allowed by: $(printf '%q' "$content")"
+    printf '%s\n' "$content" >"$policy"
+    orv sys2 /u user2 /p Allowed-Secret-2718
+    expect_run 0 "$MSG_1441" ""
+    orv sys2 /c
+    expect_run 0 "$MSG_1463" ""
+done
+check "items" "$stored" "$(vault_items)"
+
+e2e_finish

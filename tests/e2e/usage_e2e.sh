@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The usage text, exactly, and what it costs to start: showing it loads neither libsecret nor GLib.
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/e2e_lib.sh"
+read_exact usage "$here/expected/usage.txt"
+
+for form in none "?" "/?"; do
+    case_name "usage text for ${form}"
+    if [[ $form == none ]]; then orv; else orv "$form"; fi
+    check "exit code" 0 "$RUN_RC"
+    check "standard output" "$usage" "$RUN_OUT"
+    check "standard error" "" "$RUN_ERR"
+done
+
+case_name "the usage text and the provider listing load no vault library"
+libraries() { LD_DEBUG=libs "$ORVLOGON" "$@" 2>&1 >/dev/null | grep -o 'calling init: .*'; }
+vault_libraries='lib(secret-1|glib-2\.0|gobject-2\.0|gio-2\.0)\.so'
+for form in none "/?" "/d"; do
+    if [[ $form == none ]]; then loaded=$(libraries); else loaded=$(libraries "$form"); fi
+    check "vault libraries loaded by $form" "" "$(grep -E "$vault_libraries" <<<"$loaded")"
+done
+# The same run without the filter must see the core library, or the filter proves nothing.
+check_contains "the core library is seen" "liborvcore.so" "$(libraries /?)"
+core=$(dirname "$ORVLOGON")/liborvcore.so
+check "libraries the core library needs" "" \
+    "$(readelf -d "$core" | grep NEEDED | grep -E 'secret|glib|gobject|gio')"
+
+e2e_finish

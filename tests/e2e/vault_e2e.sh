@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Setting and clearing default logons against a real Secret Service in a private sandbox, looked
+# at independently with secret-tool.
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/e2e_lib.sh"
+source "$here/keyring_sandbox.sh"
+sandbox_start
+
+# Passwords with spaces, bytes above 127 (not all of them UTF-8) and shell-special characters.
+PW1=$'Fjord p\xe9 ss\xff w\xc3\xb6rd *$1'
+PW2='second Secret-7342 "quoted"'
+PW3=$'third \xe2\x82\xac sequence 9911'
+secret_file="$E2E_RUNS/secret"
+
+# expect_secret SYSTEM PASSWORD: the item of SYSTEM holds exactly these bytes.
+expect_secret() {
+    vault_secret "$secret_file" xdg:schema "$ORV_SCHEMA" system "$1"
+    if printf '%s' "$2" | cmp -s - "$secret_file"; then pass; else
+        fail "secret of $1 differs: $(od -An -c "$secret_file" | tr -s ' ')"
+    fi
+}
+
+label() { printf 'Orvane default logon for %s' "$1"; }
+
+case_name "set: lower-case names are kept upper-cased, the password byte for byte"
+orv sys1 /u user1 /p "$PW1"
+expect_run 0 "$MSG_1441" ""
+check "items" "system=SYS1 user=USER1 label=$(label SYS1)" "$(vault_items)"
+expect_secret SYS1 "$PW1"
+
+case_name "set: letters outside ASCII are kept as typed"
+orv "süd-büro" /u "bär" /p "$PW2"
+expect_run 0 "$MSG_1441" ""
+check "item" "system=SüD-BüRO user=BäR label=$(label SüD-BüRO)" "$(vault_items system SüD-BüRO)"
+orv "süd-büro" /c
+check "items after clearing it" "system=SYS1 user=USER1 label=$(label SYS1)" "$(vault_items)"
+
+case_name "set again: one item per system, the last set wins"
+# user ID, password; each row sets SYS1 again.
+rows=("user2|$PW2" "User2|$PW3" "user1|$PW1")
+for row in "${rows[@]}"; do
+    user=${row%%|*} pw=${row#*|}
+    orv Sys1 /p "$pw" /u "$user"
+    expect_run 0 "$MSG_1441" ""
+    check "items after set by $user" "system=SYS1 user=${user^^} label=$(label SYS1)" "$(vault_items system SYS1)"
+    expect_secret SYS1 "$pw"
+done
+
+case_name "clear one system: whatever the user ID, other systems stay"
+# Arguments after the system name of each clear.
+clears=("/c" "/C" "/u user1 /c" "/c /u someone" "/p unused-Clear-Pw-58 /c")
+for args in "${clears[@]}"; do
+    orv sys1 /u user1 /p "$PW1"
+    orv sys2 /u user2 /p "$PW2"
+    # shellcheck disable=SC2086
+    orv sYs1 $args
+    expect_run 0 "$MSG_1463" ""
+    check "items after sys1 $args" "system=SYS2 user=USER2 label=$(label SYS2)" "$(vault_items)"
+done
+E2E_SECRETS+=("unused-Clear-Pw-58")
+
+case_name "clear all leaves another application's secrets alone"
+printf '%s' "other-app-Secret-4711" | secret-tool store --label="Another application" \
+    system SYS1 user USER1
+printf '%s' "generic-Secret-0815" | secret-tool store --label="Generic item" service orv-test
+orv sys1 /u user1 /p "$PW1"
+orv sys3 /u user3 /p "$PW3"
+orv /c
+expect_run 0 "$MSG_1463" ""
+check "items after clear all" "" "$(vault_items)"
+vault_secret "$secret_file" system SYS1 user USER1
+check "the other application's secret" "other-app-Secret-4711" "$(cat "$secret_file")"
+vault_secret "$secret_file" service orv-test
+check "the generic secret" "generic-Secret-0815" "$(cat "$secret_file")"
+
+case_name "clearing what is not stored succeeds"
+for args in "ghost /c" "/c"; do
+    # shellcheck disable=SC2086
+    orv $args
+    expect_run 0 "$MSG_1463" ""
+done
+
+case_name "system names of 235 bytes are kept, 236 bytes are refused"
+name235=$(printf 'n%.0s' {1..235})
+orv "$name235" /u user5 /p "$PW2"
+expect_run 0 "$MSG_1441" ""
+check "item of the 235-byte name" "system=${name235^^} user=USER5 label=$(label "${name235^^}")" "$(vault_items)"
+for args in "/u user6 /p $PW3" "/c"; do
+    # shellcheck disable=SC2086
+    orv "${name235}x" $args
+    expect_run 20 "" "$MSG_1466"
+done
+check "items after 236-byte names" "system=${name235^^} user=USER5 label=$(label "${name235^^}")" "$(vault_items)"
+orv /c
+
+case_name "argument errors store and clear nothing"
+orv keep /u keeper /p "$PW1"
+before=$(vault_items)
+# expected message | arguments after the system name (a word "@257" stands for 257 bytes)
+errors=(
+    "$MSG_1442|/u"
+    "$MSG_1442|/u /p Arg-Secret-611"
+    "$MSG_1421|/u abcdefghijk /p Arg-Secret-612"
+    "$MSG_1443|/u user /p"
+    "$MSG_1443|/p /u user"
+    "$MSG_1422|/u user /p @257"
+    "$(MSG_87 /x)|/u user /x /p Arg-Secret-613"
+    "$(MSG_87 keep)|/c keep"
+    "$MSG_1442|"
+    "$MSG_1443|/u user"
+    "$MSG_1442|/p Arg-Secret-614"
+)
+long=$(printf 'L%.0s' {1..257})
+for row in "${errors[@]}"; do
+    message=${row%%|*}
+    read -r -a args <<<"${row#*|}"
+    for i in "${!args[@]}"; do [[ "${args[i]}" == "@257" ]] && args[i]=$long; done
+    orv keep "${args[@]}"
+    expect_run 20 "" "$message"
+    check "items after keep ${row#*|}" "$before" "$(vault_items)"
+done
+E2E_SECRETS+=(Arg-Secret-611 Arg-Secret-612 Arg-Secret-613 Arg-Secret-614)
+
+case_name "system names and user IDs that are not UTF-8"
+orv $'caf\xe9' /u user /p "$PW2"
+check "exit code" 20 "$RUN_RC"
+check_contains "reason" "$MSG_1464"'the system name is not UTF-8' "$RUN_ERR"
+orv sys7 /u $'j\xf6rg' /p "$PW2"
+check "exit code" 20 "$RUN_RC"
+check_contains "reason" "$MSG_1464"'the user ID is not UTF-8' "$RUN_ERR"
+orv $'caf\xe9' /c
+expect_run 0 "$MSG_1463" ""
+check "items" "$before" "$(vault_items)"
+
+case_name "a locked keyring fails instead of prompting, and keeps what it holds"
+sandbox_lock_keyring
+for row in "set|$MSG_1464|sys1 /u user1 /p Locked-Secret-77" "clear|$MSG_1465|keep /c" "clear all|$MSG_1465|/c"; do
+    IFS='|' read -r what message argline <<<"$row"
+    read -r -a args <<<"$argline"
+    orv "${args[@]}"
+    check "$what: exit code" 20 "$RUN_RC"
+    check "$what: standard output" "" "$RUN_OUT"
+    check_contains "$what: reason" "${message}the keyring is locked" "$RUN_ERR"
+done
+check "items" "system=KEEP user=KEEPER label=$(label KEEP)" "$(vault_items)"
+E2E_SECRETS+=(Locked-Secret-77)
+
+case_name "no password in the clear in any file of the sandbox"
+check_no_secret_in "$SANDBOX_ROOT" "the sandbox's files"
+
+e2e_finish
