@@ -22,13 +22,17 @@ bound_ms=${1:?usage: vault_concurrency.sh BOUND_MS}
 strict=$((bound_ms >= 10000))
 
 sandbox_start
+# What the vault gives back is read here, apart from the runs' output that is scanned for
+# passwords at the end.
+looked_up=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-lookups.XXXXXX")
+e2e_on_exit "rm -rf '$looked_up'"
 
 other_secret=Pw-Hyg-OtherApplication
 printf '%s' "$other_secret" | secret-tool store --label="Another application" \
     application orvlogon-test-other kind token
 expect_other_untouched() {
-    vault_secret "$E2E_RUNS/other" application orvlogon-test-other kind token
-    check "the other application's secret" "$other_secret" "$(cat "$E2E_RUNS/other")"
+    vault_secret "$looked_up/other" application orvlogon-test-other kind token
+    check "the other application's secret" "$other_secret" "$(cat "$looked_up/other")"
 }
 
 # launch NAME ARG...: starts a run in the background; its pid goes into PIDS[NAME].
@@ -67,8 +71,8 @@ state() {
     items=$(vault_items system "$1" | wc -l)
     if ((items == 0)); then echo none; return; fi
     if ((items > 1)); then echo several; return; fi
-    vault_secret "$E2E_RUNS/secret" xdg:schema "$ORV_SCHEMA" system "$1"
-    echo "$(vault_items system "$1" | sed 's/.* user=\([^ ]*\) .*/\1/') $(cat "$E2E_RUNS/secret")"
+    vault_secret "$looked_up/secret" xdg:schema "$ORV_SCHEMA" system "$1"
+    echo "$(vault_items system "$1" | sed 's/.* user=\([^ ]*\) .*/\1/') $(cat "$looked_up/secret")"
 }
 
 case_name "64 runs at once, each on a system of its own"
