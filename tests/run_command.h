@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core_double/recording_core.h"
+#include "registry_double.h"
 
 struct CommandRun {
     int exitCode = -1;
@@ -19,10 +20,12 @@ struct CommandRun {
 // Runs the command with `args` (without its own name) against the recorder as it stands.
 CommandRun runPrepared(const std::vector<std::string>& args);
 
-// Runs the command with `args` against a fresh recorder; `setUp` may set its answers first.
+// Runs the command with `args` against a fresh recorder and an empty registry; `setUp` may set
+// the recorder's answers first.
 template <typename SetUp>
 CommandRun runCommand(const std::vector<std::string>& args, SetUp setUp) {
     resetCore();
+    registry_double::reset({});
     setUp(core());
     return runPrepared(args);
 }

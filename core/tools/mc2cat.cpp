@@ -41,6 +41,25 @@ bool parseId(const std::string& text, unsigned long& id) {
     return used == text.size() && id <= 0xFFFFul;
 }
 
+// On Windows the same text reaches the user through FormatMessage, which turns "%n", "%0", "%%",
+// "%." and the like into other text even when it leaves the inserts alone, and through the ANSI
+// code page. A text line may therefore hold printable ASCII and tabs only, and "%" only as the
+// start of an insert "%1" to "%9": then both catalogues hold the same bytes.
+bool isPortableTextLine(const std::string& line, std::string& why) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if ((c < 0x20 && c != '\t') || c > 0x7E) {
+            why = "only printable ASCII and tabs may stand in a message text";
+            return false;
+        }
+        if (c == '%' && (i + 1 >= line.size() || line[i + 1] < '1' || line[i + 1] > '9')) {
+            why = "\"%\" may only start an insert %1 to %9 (FormatMessage would read an escape)";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +87,8 @@ int main(int argc, char** argv) {
                 inText = haveId = false;
                 text.clear();
             } else {
+                std::string why;
+                if (!isPortableTextLine(line, why)) return fail(source, lineNumber, why);
                 if (!firstLine) text += '\n';
                 text += line;
                 firstLine = false;

@@ -1,0 +1,109 @@
+// Windows catalogue: the message table of orvcomsg.dll, which lives beside orvcore.dll.
+//
+// The DLL is mapped as a data file by its full path. Nothing of it runs, and neither the current
+// directory nor PATH is searched, so a stray orvcomsg.dll in the folder a user or a script happens
+// to work in is never read.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "catalogue.h"
+#include "orvcore/product_message.h"
+
+namespace {
+
+struct ModuleFree {
+    void operator()(HMODULE module) const { FreeLibrary(module); }
+};
+using UniqueModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleFree>;
+
+struct LocalMemoryFree {
+    void operator()(char* text) const { LocalFree(text); }
+};
+using UniqueLocalText = std::unique_ptr<char, LocalMemoryFree>;
+
+// Windows paths are at most this long, in UTF-16 units, even with the long-path prefix.
+constexpr DWORD kLongestPath = 32768;
+
+// A plain file name: no folder, no drive, no stream.
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("\\/:") == std::string::npos;
+}
+
+// The folder of the file that holds this library's code, ending with a backslash. The wide
+// calls keep a folder that the ANSI code page cannot spell (a user name in another script) usable.
+std::wstring libraryFolder() {
+    HMODULE self = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&coreMessageSource), &self) == 0)
+        return {};
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(path.size());
+        const DWORD got = GetModuleFileNameW(self, &path[0], size);
+        if (got == 0) return {};
+        if (got < size) {
+            path.resize(got);
+            break;
+        }
+        // A cut-off path fills the buffer exactly; try again with room to spare.
+        if (size >= kLongestPath) return {};
+        path.resize(size * 2 < kLongestPath ? size * 2 : kLongestPath);
+    }
+    const std::size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return {};
+    path.resize(slash + 1);
+    return path;
+}
+
+// The catalogue's name is ASCII ("orvcomsg.dll"), so widening it byte by byte is exact; any
+// other byte makes it no name of ours.
+bool widenAscii(const std::string& name, std::wstring& wide) {
+    wide.clear();
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+        wide += static_cast<wchar_t>(c);
+    }
+    return true;
+}
+
+UniqueModule mapCatalogue(const std::string& fileName) {
+    std::wstring name;
+    if (!isPlainFileName(fileName) || !widenAscii(fileName, name)) return nullptr;
+    const std::wstring folder = libraryFolder();
+    if (folder.empty()) return nullptr;
+    const std::wstring path = folder + name;
+    return UniqueModule(LoadLibraryExW(
+        path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+}
+
+}  // namespace
+
+CatalogueLookup lookUpCatalogueText(const std::string& fileName, int number, std::string& text) {
+    // Mapped afresh for each text: a run shows a handful, and nothing is left to unload while
+    // the process ends (FreeLibrary must not run from a DLL's detach).
+    const UniqueModule catalogue = mapCatalogue(fileName);
+    if (!catalogue) return CatalogueLookup::CatalogueUnreadable;
+    if (number < 0) return CatalogueLookup::NumberMissing;
+
+    // The command fills "%1" itself; FormatMessage must leave it in the text.
+    char* buffer = nullptr;
+    const DWORD size = FormatMessageA(
+        FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS |
+            FORMAT_MESSAGE_ALLOCATE_BUFFER,
+        catalogue.get(), static_cast<DWORD>(number), 0, reinterpret_cast<LPSTR>(&buffer), 0,
+        nullptr);
+    const DWORD error = size == 0 ? GetLastError() : ERROR_SUCCESS;
+    const UniqueLocalText owner(buffer);
+    if (size == 0) {
+        // A table without the number says so; a file without a table is no catalogue.
+        return error == ERROR_MR_MID_NOT_FOUND ? CatalogueLookup::NumberMissing
+                                               : CatalogueLookup::CatalogueUnreadable;
+    }
+    text.assign(buffer, size);
+    return CatalogueLookup::Found;
+}

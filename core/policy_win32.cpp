@@ -1,0 +1,50 @@
+// Windows policy: the machine's policy key, which only administrators (or Group Policy) can write.
+//
+//   HKEY_LOCAL_MACHINE\Software\Policies\Orvane\Security\Functions
+//     "4301" = REG_DWORD 0      turns function 4301 off
+//
+// No key or no value: the function is on. A key that is there but cannot be read turns
+// everything off, as an unreadable policy file does on Linux: a fault must not switch a function
+// back on.
+#include <windows.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "policy.h"
+
+namespace {
+
+struct KeyClose {
+    void operator()(HKEY key) const { RegCloseKey(key); }
+};
+using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyClose>;
+
+constexpr const char* kFunctionsKey = "Software\\Policies\\Orvane\\Security\\Functions";
+
+}  // namespace
+
+bool policyAllows(int number) {
+    HKEY opened = nullptr;
+    const LONG openResult =
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFunctionsKey, 0, KEY_QUERY_VALUE, &opened);
+    if (openResult == ERROR_FILE_NOT_FOUND) return true;
+    if (openResult != ERROR_SUCCESS) return false;
+    const UniqueKey key(opened);
+
+    const std::string name = std::to_string(number);
+    DWORD type = REG_NONE;
+    // Room for more than a DWORD, so that a longer value reads as "not a DWORD" and not as a
+    // failure.
+    BYTE data[8] = {};
+    DWORD size = sizeof data;
+    const LONG queryResult = RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, data, &size);
+    if (queryResult == ERROR_FILE_NOT_FOUND || queryResult == ERROR_MORE_DATA) return true;
+    if (queryResult != ERROR_SUCCESS) return false;
+    if (type != REG_DWORD || size != sizeof(DWORD)) return true;
+    DWORD value = 0;
+    std::memcpy(&value, data, sizeof value);
+    return value != 0;
+}

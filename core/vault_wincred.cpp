@@ -1,0 +1,186 @@
+// Windows vault: the Credential Manager of the user who runs the command.
+//
+// One generic credential per system:
+//   target    "Orvane/Security/" + the system name (upper-cased by the store)
+//   user name the user ID as set
+//   blob      the password bytes exactly as typed
+//   persisted CRED_PERSIST_LOCAL_MACHINE: kept across logons on this machine, not roamed
+// Clearing every default logon deletes the credentials under that prefix and nothing else.
+#include <windows.h>
+#include <wincred.h>
+
+#include <memory>
+#include <string>
+
+#include "orvcore/ascii.h"
+#include "vault.h"
+
+namespace {
+
+constexpr std::string_view kTargetPrefix = "Orvane/Security/";
+
+std::string targetName(std::string_view system) {
+    std::string target(kTargetPrefix);
+    target.append(system);
+    return target;
+}
+
+// A credential the Credential Manager handed out, blob and all: the blob is wiped before the
+// memory goes back, since it holds a password.
+struct CredentialFree {
+    void operator()(CREDENTIALA* credential) const {
+        if (credential->CredentialBlob != nullptr)
+            SecureZeroMemory(credential->CredentialBlob, credential->CredentialBlobSize);
+        CredFree(credential);
+    }
+};
+using UniqueCredential = std::unique_ptr<CREDENTIALA, CredentialFree>;
+
+// The array that CredEnumerateA hands out: one block holding every credential and its blob.
+class CredentialList {
+public:
+    CredentialList(CREDENTIALA** items, DWORD count) : items_(items), count_(count) {}
+    ~CredentialList() {
+        if (items_ == nullptr) return;
+        for (DWORD i = 0; i < count_; ++i)
+            if (items_[i] != nullptr && items_[i]->CredentialBlob != nullptr)
+                SecureZeroMemory(items_[i]->CredentialBlob, items_[i]->CredentialBlobSize);
+        CredFree(items_);
+    }
+    CredentialList(const CredentialList&) = delete;
+    CredentialList& operator=(const CredentialList&) = delete;
+
+    DWORD size() const { return count_; }
+    const CREDENTIALA& operator[](DWORD i) const { return *items_[i]; }
+
+private:
+    CREDENTIALA** items_;
+    DWORD count_;
+};
+
+struct LocalMemoryFree {
+    void operator()(char* text) const { LocalFree(text); }
+};
+
+// The system's own text for `error`, without its line end.
+std::string systemErrorText(DWORD error) {
+    char* buffer = nullptr;
+    const DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                          FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                                      nullptr, error, 0, reinterpret_cast<LPSTR>(&buffer), 0,
+                                      nullptr);
+    const std::unique_ptr<char, LocalMemoryFree> owner(buffer);
+    std::string text = size != 0 ? std::string(buffer, size) : std::string();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// The reason shown to the user: what failed, the system's words for why, the error number, and a
+// hint where one helps. It names the system at most, never the password.
+//   the Credential Manager did not store the credential: Element not found (error 1168).
+StoreResult failure(const char* what, DWORD error) {
+    std::string reason = what;
+    std::string text = systemErrorText(error);
+    while (!text.empty() && text.back() == '.') text.pop_back();
+    if (!text.empty()) reason += ": " + text;
+    reason += " (error " + std::to_string(error) + ").";
+    if (error == ERROR_NO_SUCH_LOGON_SESSION)
+        reason +=
+            " A network logon, such as one over SSH, has no credential store: run the command "
+            "in an interactive logon on this machine.";
+    return StoreResult::failure(reason);
+}
+
+bool hasPrefixIgnoringCase(const char* text, std::string_view prefix) {
+    const std::string_view view = text != nullptr ? text : "";
+    return view.size() >= prefix.size() &&
+           equalsIgnoringAsciiCase(view.substr(0, prefix.size()), prefix);
+}
+
+class CredentialManagerVault final : public Vault {
+public:
+    StoreResult store(std::string_view system, std::string_view user,
+                      std::string_view password) override {
+        std::string target = targetName(system);
+        std::string userName(user);
+
+        CREDENTIALA credential{};
+        credential.Type = CRED_TYPE_GENERIC;
+        credential.TargetName = &target[0];
+        credential.UserName = &userName[0];
+        credential.CredentialBlobSize = static_cast<DWORD>(password.size());
+        // CredWriteA only reads the blob; pointing it at the caller's bytes leaves no copy of
+        // the password here to wipe.
+        credential.CredentialBlob =
+            reinterpret_cast<LPBYTE>(const_cast<char*>(password.empty() ? "" : password.data()));
+        credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
+        if (CredWriteA(&credential, 0) == 0)
+            return failure("the Credential Manager did not store the credential", GetLastError());
+        return StoreResult::success();
+    }
+
+    StoreResult lookup(std::string_view system, std::optional<DefaultLogon>& logon) override {
+        const std::string target = targetName(system);
+        CREDENTIALA* read = nullptr;
+        if (CredReadA(target.c_str(), CRED_TYPE_GENERIC, 0, &read) == 0) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_NOT_FOUND) return StoreResult::success();
+            return failure("the Credential Manager did not read the credential", error);
+        }
+        const UniqueCredential credential(read);
+        DefaultLogon found;
+        found.user = credential->UserName != nullptr ? credential->UserName : "";
+        found.password.assign(reinterpret_cast<const char*>(credential->CredentialBlob),
+                              credential->CredentialBlob != nullptr
+                                  ? credential->CredentialBlobSize
+                                  : 0);
+        logon = std::move(found);
+        return StoreResult::success();
+    }
+
+    StoreResult remove(std::string_view system) override {
+        const std::string target = targetName(system);
+        if (CredDeleteA(target.c_str(), CRED_TYPE_GENERIC, 0) == 0) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_NOT_FOUND)
+                return failure("the Credential Manager did not delete the credential", error);
+        }
+        return StoreResult::success();
+    }
+
+    StoreResult removeAll() override {
+        const std::string filter = std::string(kTargetPrefix) + "*";
+        DWORD count = 0;
+        CREDENTIALA** items = nullptr;
+        if (CredEnumerateA(filter.c_str(), 0, &count, &items) == 0) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_NOT_FOUND) return StoreResult::success();  // nothing stored
+            return failure("the Credential Manager did not list the credentials", error);
+        }
+        const CredentialList credentials(items, count);
+
+        // Every one is tried, so that one refusal does not keep the others; the first refusal
+        // is the one reported.
+        std::optional<StoreResult> firstFailure;
+        for (DWORD i = 0; i < credentials.size(); ++i) {
+            const CREDENTIALA& credential = credentials[i];
+            // The filter already matched; the check keeps a filter that matched more (another
+            // program's target with the same start but another type) from costing it anything.
+            if (credential.Type != CRED_TYPE_GENERIC ||
+                !hasPrefixIgnoringCase(credential.TargetName, kTargetPrefix))
+                continue;
+            if (CredDeleteA(credential.TargetName, CRED_TYPE_GENERIC, 0) == 0) {
+                const DWORD error = GetLastError();
+                if (error != ERROR_NOT_FOUND && !firstFailure)
+                    firstFailure =
+                        failure("the Credential Manager did not delete a credential", error);
+            }
+        }
+        return firstFailure ? *firstFailure : StoreResult::success();
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Vault> makePlatformVault() { return std::make_unique<CredentialManagerVault>(); }

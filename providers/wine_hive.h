@@ -1,0 +1,78 @@
+// Reading a Wine registry file ("WINE REGISTRY Version 2") in place, from a buffer that holds the
+// whole file. Nothing here touches the file system; a damaged or hostile buffer never makes these
+// functions read past its end, and what cannot be parsed is passed over.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace winehive {
+
+// Registry value types, numbered as the registry numbers them.
+constexpr std::uint32_t kString = 1;
+constexpr std::uint32_t kExpandString = 2;
+constexpr std::uint32_t kBinary = 3;
+constexpr std::uint32_t kDword = 4;
+constexpr std::uint32_t kMultiString = 7;
+
+// True when `hive` begins with the header line Wine writes first and requires when it loads.
+bool hasHeader(std::string_view hive);
+
+// Finds the first key whose path equals `path` (pieces joined by single backslashes; ASCII
+// letters match in either case, every other byte must be equal; the file's UTF-16 escapes are
+// compared as UTF-8). Returns the offset of the line after its key line: the start of its values.
+std::optional<std::size_t> findKey(std::string_view hive, std::string_view path);
+
+// One value as the registry's narrow-text interface gives it.
+struct Value {
+    std::string name;  // UTF-8; empty for the default value ("@")
+    std::uint32_t type = 0;
+    // The data bytes. String types (1, 2, 7) are converted from UTF-16 to UTF-8, and the quoted
+    // forms end with the NUL the registry stores with them; other types are the bytes as stored
+    // (a dword is four bytes, least significant first).
+    std::string data;
+};
+
+// Reads the value at or after `pos` within one key's values, passing over comments, options and
+// lines that do not parse. Returns false at the next key line or the end of `hive` (and leaves
+// `pos` there); otherwise fills `value` and moves `pos` past the value's last line.
+bool nextValue(std::string_view hive, std::size_t& pos, Value& value);
+
+// UTF-16 code units, least significant byte first, as UTF-8. A lone surrogate becomes U+FFFD; an
+// odd last byte is dropped.
+std::string utf16ToUtf8(std::string_view bytes);
+
+// The values of one key, by index in file order. Reading the indexes one after another costs one
+// pass over the key, however many values it holds.
+class KeyValues {
+public:
+    // `hive` must outlive this object; `start` is what findKey returned.
+    KeyValues(std::string_view hive, std::size_t start);
+
+    // The value at `index`, or nullptr when the key has no more values. The pointer is valid until
+    // the next call.
+    const Value* at(std::uint32_t index);
+
+private:
+    std::string_view hive_;
+    std::size_t start_;
+    std::size_t cursor_;             // just before the value numbered cursorIndex_
+    std::uint32_t cursorIndex_ = 0;
+    std::optional<std::uint32_t> lastIndex_;  // the index of last_, when it holds one
+    Value last_;
+};
+
+enum class EnumResult { Done, MoreData, NoMoreItems, InvalidParameter };
+
+// Value `index` of `values` into the caller's buffers, as the registry's narrow-text enumeration
+// does. `nameSize` in: the name buffer's capacity including the NUL; out: the name's length.
+// `dataSize` in: the data buffer's capacity; out: the bytes written. A name that does not fit with
+// its NUL, or data larger than `dataSize`, gives MoreData (with the size needed in `dataSize` for
+// data) and writes no buffer. Null `type` is not wanted; null `data` asks for the size only.
+EnumResult enumValue(KeyValues& values, std::uint32_t index, char* name, std::uint32_t* nameSize,
+                     std::uint32_t* type, unsigned char* data, std::uint32_t* dataSize);
+
+}  // namespace winehive

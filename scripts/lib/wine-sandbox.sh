@@ -1,0 +1,90 @@
+# Shared by the Windows test scripts (sourced, not run): a private Wine prefix, running the
+# Windows build in it, and the tally that every script ends with.
+#
+# A script works in the prefix that scripts/test-windows made for the whole run (it exports
+# ORV_WINE_SANDBOX with the prefix's path), or else makes a fresh one of its own in a temporary
+# folder and removes it when it ends. A WINEPREFIX the caller had set is never used: it may be
+# someone's own.
+
+orv_passed=0
+orv_failed=0
+
+orv_pass() {
+    orv_passed=$((orv_passed + 1))
+    echo "ok   $1"
+}
+
+orv_fail() {
+    orv_failed=$((orv_failed + 1))
+    echo "FAIL $1"
+}
+
+# orv_check NAME COMMAND...: one check that passes when COMMAND succeeds.
+orv_check() {
+    local name=$1
+    shift
+    if "$@"; then orv_pass "$name"; else orv_fail "$name"; fi
+}
+
+# Prints the final line and gives the script's exit status.
+orv_summary() {
+    echo "$orv_passed passed, $orv_failed failed"
+    [ "$orv_failed" -eq 0 ]
+}
+
+orv_own_prefix=
+
+orv_sandbox_cleanup() {
+    if [ -n "$orv_own_prefix" ] && [ -d "$orv_own_prefix" ]; then
+        WINEPREFIX=$orv_own_prefix wineserver -k 2>/dev/null || true
+        WINEPREFIX=$orv_own_prefix wineserver -w 2>/dev/null || true
+        rm -rf "$orv_own_prefix"
+    fi
+}
+
+# Sets WINEPREFIX to the run's prefix, making a fresh one when there is none. The caller's EXIT
+# trap calls orv_sandbox_cleanup, which removes a prefix made here.
+orv_sandbox_start() {
+    export WINEDEBUG=-all
+    # No Mono or Gecko installer prompts: the tests run console programs only.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    if [ -n "${ORV_WINE_SANDBOX:-}" ]; then
+        export WINEPREFIX=$ORV_WINE_SANDBOX
+        return 0
+    fi
+    orv_own_prefix=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-wine.XXXXXX")
+    export WINEPREFIX=$orv_own_prefix
+    if ! wineboot -i >/dev/null 2>&1; then
+        echo "wineboot -i failed in $WINEPREFIX" >&2
+        return 1
+    fi
+    wineserver -w
+}
+
+# Waits until the prefix's wineserver has ended, which writes its registry to system.reg.
+orv_wine_flush() {
+    wineserver -w
+}
+
+# Copies the folder a user copies to a Windows machine into the prefix, under a path with a
+# blank in it, and sets ORV_INSTALLED to its Unix path.
+orv_install_windows_folder() {
+    local build=$1
+    ORV_INSTALLED="$WINEPREFIX/drive_c/Program Files/Orvane"
+    mkdir -p "$ORV_INSTALLED"
+    cp "$build/orvlogon.exe" "$build/orvcore.dll" "$build/orvcomsg.dll" "$ORV_INSTALLED/"
+}
+
+# orv_run OUT ERR ARGS...: runs the installed orvlogon.exe with ARGS, from a folder of its own
+# (so the catalogue cannot come from the current directory). Stdout goes to OUT, stderr to ERR,
+# both exactly as written; returns the exit code.
+orv_run() {
+    local out=$1 err=$2
+    shift 2
+    (cd "${ORV_RUN_DIR:-$WINEPREFIX/drive_c}" && wine "$ORV_INSTALLED/orvlogon.exe" "$@" >"$out" 2>"$err")
+}
+
+# Windows line ends to Unix ones.
+orv_unix_text() {
+    sed 's/\r$//' "$1"
+}

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# "orvlogon /d" end to end: the built command against Wine prefixes made, in a temporary folder of
+# this test's own, from the hives beside this script. Compares exact standard output, standard
+# error and exit codes. Usage: providers_e2e.sh path/to/orvlogon
+#
+# Where Wine is installed it also lists a prefix that Wine itself made and filled: a fresh one, in
+# the same temporary folder. That takes some seconds; ORV_E2E_WINE=0 leaves it out.
+set -u
+
+orvlogon=${1:?usage: providers_e2e.sh path/to/orvlogon}
+orvlogon=$(cd "$(dirname "$orvlogon")" && pwd)/$(basename "$orvlogon")
+hives=$(cd "$(dirname "$0")" && pwd)/hives
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orv-providers-e2e.XXXXXX") || exit 1
+cleanup() {
+    if [[ -n ${WINEPREFIX_MADE:-} ]]; then WINEPREFIX=$WINEPREFIX_MADE wineserver -k 2>/dev/null; fi
+    chmod -R u+w "$work" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+
+heading='Network providers registered on this machine:'
+
+# A prefix folder named $1 holding the hive $2 as its system.reg; prints its path.
+prefix() {
+    mkdir -p "$work/$1"
+    cp "$hives/$2" "$work/$1/system.reg"
+    printf '%s\n' "$work/$1"
+}
+
+# check NAME EXIT STDOUT [VAR=VALUE...] -- ARGS...: runs orvlogon with exactly the given
+# environment (and PATH) and the given arguments.
+check() {
+    local name=$1 want_exit=$2 want_out=$3
+    shift 3
+    local vars=()
+    while [[ $1 != -- ]]; do
+        vars+=("$1")
+        shift
+    done
+    shift
+    local got_exit=0
+    timeout 20 env -i PATH="$PATH" "${vars[@]}" "$orvlogon" "$@" >"$work/out" 2>"$work/err" ||
+        got_exit=$?
+    printf '%s' "$want_out" >"$work/want"
+    if [[ $got_exit == "$want_exit" ]] && cmp -s "$work/want" "$work/out" && [[ ! -s $work/err ]]
+    then
+        passed=$((passed + 1))
+        echo "ok   $name"
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name: exit $got_exit, wanted $want_exit"
+        diff -u "$work/want" "$work/out" | sed 's/^/     /'
+        sed 's/^/     stderr: /' "$work/err"
+    fi
+}
+
+# expect NAME COMMAND...: passes when the command succeeds.
+expect() {
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+        echo "ok   $name"
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name"
+    fi
+}
+
+nothing_listed="$heading"$'\n\n'
+listed="$heading"$'\n\n'\
+'  Name: Alpha Netz é中'$'\n''  ProviderPath: %SystemRoot%\system32\alpha.dll'$'\n\n'\
+'  ProviderPath: C:\beta.dll'$'\n''  NAME: Beta'$'\n\n'\
+'  name: Gamma, with its blank'$'\n\n'\
+'  Name: for the empty item'$'\n\n'\
+'  Name: Delta'$'\n\n'
+
+listing=$(prefix listing listing.reg)
+check "lists the providers in order" 0 "$listed" WINEPREFIX="$listing" -- /d
+check "/D in capitals" 0 "$listed" WINEPREFIX="$listing" -- /D
+check "arguments after /d are not read" 0 "$listed" WINEPREFIX="$listing" -- /d /u x
+check "Order key missing" 20 "$nothing_listed" WINEPREFIX="$(prefix no-order no_order.reg)" -- /d
+check "Order key without values" 0 "$nothing_listed" \
+    WINEPREFIX="$(prefix empty-order empty_order.reg)" -- /d
+mkdir -p "$work/empty-prefix"
+check "prefix without system.reg" 20 "$nothing_listed" WINEPREFIX="$work/empty-prefix" -- /d
+check "prefix folder missing" 20 "$nothing_listed" WINEPREFIX="$work/not-there" -- /d
+check "file without Wine's header" 20 "$nothing_listed" \
+    WINEPREFIX="$(prefix no-header no_header.reg)" -- /d
+mkdir -p "$work/dir-prefix/system.reg"
+check "system.reg a folder" 20 "$nothing_listed" WINEPREFIX="$work/dir-prefix" -- /d
+mkdir -p "$work/fifo-prefix"
+mkfifo "$work/fifo-prefix/system.reg"
+check "system.reg a FIFO that no one writes" 20 "$nothing_listed" \
+    WINEPREFIX="$work/fifo-prefix" -- /d
+: >"$work/empty-prefix/system.reg"
+check "empty system.reg" 20 "$nothing_listed" WINEPREFIX="$work/empty-prefix" -- /d
+
+# Without WINEPREFIX, Wine's prefix is ~/.wine.
+mkdir -p "$work/home/.wine"
+cp "$hives/listing.reg" "$work/home/.wine/system.reg"
+check "~/.wine without WINEPREFIX" 0 "$listed" HOME="$work/home" -- /d
+check "WINEPREFIX wins over ~/.wine" 20 "$nothing_listed" \
+    HOME="$work/home" WINEPREFIX="$work/empty-prefix" -- /d
+check "neither WINEPREFIX nor HOME" 20 "$nothing_listed" -- /d
+check "relative WINEPREFIX, which Wine refuses" 20 "$nothing_listed" \
+    HOME="$work/home" WINEPREFIX=home/.wine -- /d
+
+# The hive is only read: the prefix, made read-only, is left exactly as it was.
+chmod -R a-w "$listing"
+before=$(cd "$listing" && ls -la --time-style=full-iso . && sha256sum system.reg)
+check "read-only prefix" 0 "$listed" WINEPREFIX="$listing" -- /d
+after=$(cd "$listing" && ls -la --time-style=full-iso . && sha256sum system.reg)
+expect "prefix unchanged by the listing" test "$before" == "$after"
+
+if [[ ${ORV_E2E_WINE:-1} != 0 ]] && command -v wine >/dev/null && command -v wineboot >/dev/null
+then
+    # A prefix of Wine's own making, filled through Wine's registry tool.
+    # Wine's own files (its prefix, and any cache it keeps under HOME) stay in the test's folder.
+    real="$work/wine-prefix"
+    WINEPREFIX_MADE=$real
+    mkdir -p "$work/wine-home"
+    export WINEDEBUG=-all HOME="$work/wine-home"
+    WINEPREFIX=$real wineboot -i >/dev/null 2>&1
+    reg() { WINEPREFIX=$real wine reg add "$@" /f >/dev/null 2>&1; }
+    reg 'HKLM\System\CurrentControlSet\Control\NetworkProvider\Order' /v ProviderOrder \
+        /t REG_SZ /d 'Real,None'
+    reg 'HKLM\System\CurrentControlSet\Services\Real\NetworkProvider' /v Name /t REG_SZ \
+        /d 'Réal "provider"'
+    reg 'HKLM\System\CurrentControlSet\Services\Real\NetworkProvider' /v ProviderPath \
+        /t REG_EXPAND_SZ /d '%SystemRoot%\system32\real.dll'
+    WINEPREFIX=$real wineserver -w
+    check "a prefix Wine made" 0 "$heading"$'\n\n''  Name: Réal "provider"'$'\n'\
+'  ProviderPath: %SystemRoot%\system32\real.dll'$'\n\n' WINEPREFIX="$real" -- /d
+fi
+
+echo "$passed passed, $failed failed"
+[[ $failed == 0 ]]

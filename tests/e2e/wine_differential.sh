@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Differential test of the provider listing: Wine's own registry code is the oracle for the Linux
+# build's hive reader. For each registry below, written with `wine reg add` into a private
+# prefix, orvlogon.exe /d under Wine and the Linux build's orvlogon /d reading that prefix's
+# system.reg must give the same exit code and the same output (after CR LF -> LF).
+#
+#   tests/e2e/wine_differential.sh BUILD_WIN LINUX_ORVLOGON
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source=../../scripts/lib/wine-sandbox.sh
+. "$root/scripts/lib/wine-sandbox.sh"
+
+win_build=$(cd "${1:?usage: wine_differential.sh BUILD_WIN LINUX_ORVLOGON}" && pwd)
+linux_orvlogon=${2:?usage: wine_differential.sh BUILD_WIN LINUX_ORVLOGON}
+if [ ! -x "$linux_orvlogon" ]; then
+    echo "no Linux build at $linux_orvlogon" >&2
+    exit 1
+fi
+linux_orvlogon=$(cd "$(dirname "$linux_orvlogon")" && pwd)/$(basename "$linux_orvlogon")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-diff.XXXXXX")
+cleanup() {
+    rm -rf "$work"
+    orv_sandbox_cleanup
+}
+trap cleanup EXIT
+
+orv_sandbox_start || exit 1
+orv_install_windows_folder "$win_build"
+
+control='HKLM\System\CurrentControlSet\Control\NetworkProvider'
+order="$control\\Order"
+services='HKLM\System\CurrentControlSet\Services'
+# Every service key a scenario writes, removed before the next one.
+written_services=()
+
+add() { wine reg add "$@" /f >/dev/null || echo "reg add $* failed" >&2; }
+provider() {  # provider SERVICE VALUE TYPE DATA
+    add "$services\\$1\\NetworkProvider" /v "$2" /t "$3" /d "$4"
+    written_services+=("$1")
+}
+
+reset_registry() {
+    wine reg delete "$control" /f >/dev/null 2>&1
+    local s
+    for s in "${written_services[@]}"; do wine reg delete "$services\\$s" /f >/dev/null 2>&1; done
+    written_services=()
+}
+
+chars() { printf "$1%.0s" $(seq "$2"); }  # chars C N: C repeated N times
+
+scenario_no_order_key() { :; }
+
+scenario_order_key_without_values() { add "$order"; }
+
+scenario_lists_and_values() {
+    # Two lists, the second longer; empty items; a blank that belongs to a name; a duplicate.
+    add "$order" /v ProviderOrder /t REG_SZ /d 'Alpha,,Beta, Gamma,NoSuchService,Alpha'
+    add "$order" /v SecondList /t REG_SZ /d 'Delta,Quoted,Kinds,Lengths,Empty,'
+    provider Alpha Name REG_SZ 'Alpha Network'
+    provider Alpha ProviderPath REG_EXPAND_SZ '%SystemRoot%\System32\alpha.dll'
+    provider Alpha Class REG_DWORD 2
+    provider Beta NAME REG_SZ ''
+    provider Beta providerpath REG_SZ 'C:\beta.dll'
+    provider ' Gamma' Name REG_SZ 'Gamma with a blank'
+    provider Delta Name REG_SZ 'Delta = "delta"; [d]'
+    provider Quoted ProviderPath REG_SZ 'C:\Program Files\"quoted"\q\\.dll'
+    # Data that is not text: shown up to its first NUL byte as the registry returns it.
+    provider Kinds Name REG_DWORD 0x00004241
+    provider Kinds ProviderPath REG_MULTI_SZ 'first\0second'
+    # 255 characters and the NUL fit the 256-byte buffer; 256 do not and are left out.
+    provider Lengths Name REG_SZ "$(chars n 255)"
+    provider Lengths ProviderPath REG_SZ "$(chars p 256)"
+    add "$services\\Empty\\NetworkProvider"
+    written_services+=(Empty)
+}
+
+scenario_order_value_names() {
+    # A value name of 64 characters does not fit the name buffer: that list is not read.
+    add "$order" /v "$(chars o 63)" /t REG_SZ /d 'Alpha'
+    add "$order" /v "$(chars o 64)" /t REG_SZ /d 'Beta'
+    add "$order" /v Binary /t REG_BINARY /d 42657461002c416c706861
+    provider Alpha Name REG_SZ 'Alpha'
+    provider Beta Name REG_SZ 'Beta'
+}
+
+scenarios=(
+    scenario_no_order_key
+    scenario_order_key_without_values
+    scenario_lists_and_values
+    scenario_order_value_names
+)
+
+for scenario in "${scenarios[@]}"; do
+    reset_registry
+    "$scenario"
+    orv_run "$work/win-out" "$work/win-err" /d
+    win_code=$?
+    # The Linux build reads the hive file, which the wineserver writes when it ends.
+    orv_wine_flush
+    (cd "$work" && "$linux_orvlogon" /d >"$work/linux-out" 2>"$work/linux-err")
+    linux_code=$?
+    name=${scenario#scenario_}
+    name=${name//_/ }
+    if [ "$win_code" = "$linux_code" ] &&
+        cmp -s <(orv_unix_text "$work/win-out") "$work/linux-out" &&
+        cmp -s <(orv_unix_text "$work/win-err") "$work/linux-err"; then
+        orv_pass "/d agrees with Wine: $name"
+    else
+        orv_fail "/d agrees with Wine: $name (exit $win_code under Wine, $linux_code on Linux)"
+        diff <(orv_unix_text "$work/win-out") "$work/linux-out" | sed 's/^/    /'
+        diff <(orv_unix_text "$work/win-err") "$work/linux-err" | sed 's/^/    /'
+    fi
+done
+
+orv_summary

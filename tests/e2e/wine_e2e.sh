@@ -1,0 +1,312 @@
+#!/usr/bin/env bash
+# End-to-end tests of the Windows build under Wine: the installed folder, run as a user runs it,
+# against Wine's own Credential Manager and registry, in a private prefix.
+#
+#   tests/e2e/wine_e2e.sh BUILD_WIN [LINUX_ORVLOGON]
+#
+# BUILD_WIN holds orvlogon.exe, orvcore.dll and orvcomsg.dll. LINUX_ORVLOGON, when given, is the
+# Linux build of the command: the usage text and the argument errors must then read the same on
+# both. Expected texts come from core/orvcomsg.mc, the one source of both catalogues.
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source=../../scripts/lib/wine-sandbox.sh
+. "$root/scripts/lib/wine-sandbox.sh"
+
+win_build=$(cd "${1:?usage: wine_e2e.sh BUILD_WIN [LINUX_ORVLOGON]}" && pwd)
+linux_orvlogon=${2:-}
+if [ -n "$linux_orvlogon" ]; then
+    linux_orvlogon=$(cd "$(dirname "$linux_orvlogon")" && pwd)/$(basename "$linux_orvlogon")
+fi
+mc=$root/core/orvcomsg.mc
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-e2e.XXXXXX")
+cleanup() {
+    rm -rf "$work"
+    orv_sandbox_cleanup
+}
+trap cleanup EXIT
+
+orv_sandbox_start || exit 1
+orv_install_windows_folder "$win_build"
+
+# The test tool that reads credentials back, built with the same compiler as the command.
+cxx=$(command -v x86_64-w64-mingw32-g++-posix || command -v x86_64-w64-mingw32-g++)
+credcheck_exe=$work/credcheck.exe
+if ! "$cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static -o "$credcheck_exe" \
+        "$here/credcheck.cpp" -ladvapi32; then
+    echo "credcheck.cpp does not build" >&2
+    exit 1
+fi
+credcheck() { wine "$credcheck_exe" "$@" | sed 's/\r$//'; }
+prefix='Orvane/Security/'
+
+# The text of message N as orvcomsg.mc has it.
+mc_text() {
+    awk -v id="$1" '
+        /^MessageId=/ { sub(/^MessageId=[ \t]*/, ""); current = $0 + 0; next }
+        /^Language=/ && current == id { inText = 1; n = 0; next }
+        inText && $0 == "." { exit }
+        inText { if (n++) printf "\n"; printf "%s", $0 }' "$mc"
+}
+
+# Message N as the command shows it, with INSERT in place of "%1" when given: sets `shown` to
+# its text and one line end.
+message() {
+    local text
+    text=$(mc_text "$1")
+    if [ $# -ge 2 ]; then text=${text%%"%1"*}$2${text#*"%1"}; fi
+    shown=$text$'\n'
+}
+message 1441; m_set=$shown
+message 1442; m_no_user=$shown
+message 1463; m_cleared=$shown
+
+# Every byte the command printed in this run, searched for passwords at the end.
+all_output=$work/all-output
+: >"$all_output"
+
+# run_case NAME EXIT EXPECTED_STDOUT EXPECTED_STDERR ARGS...: runs the command and compares its
+# exit code and both streams, after CR LF -> LF, exactly.
+run_case() {
+    local name=$1 want_code=$2 want_out=$3 want_err=$4
+    shift 4
+    local out=$work/out err=$work/err code
+    orv_run "$out" "$err" "$@"
+    code=$?
+    cat "$out" "$err" >>"$all_output"
+    local problems=
+    [ "$code" = "$want_code" ] || problems+=" exit $code, wanted $want_code;"
+    [ "$(orv_unix_text "$out"; echo x)" = "$want_out"x ] || problems+=" stdout differs;"
+    [ "$(orv_unix_text "$err"; echo x)" = "$want_err"x ] || problems+=" stderr differs;"
+    if [ -z "$problems" ]; then
+        orv_pass "$name"
+    else
+        orv_fail "$name:$problems"
+        diff <(printf '%s' "$want_out") <(orv_unix_text "$out") | sed 's/^/    out /'
+        diff <(printf '%s' "$want_err") <(orv_unix_text "$err") | sed 's/^/    err /'
+    fi
+}
+
+stored_count() { credcheck count "$prefix*"; }
+no_logon_stored() { [ "$(stored_count)" = 0 ]; }
+
+# The usage text as the catalogue and its six groups make it.
+expected_usage() {
+    local n
+    for n in $(seq 1444 1459); do
+        message "$n"
+        printf '%s' "$shown"
+        case $n in 1444 | 1445 | 1452 | 1453 | 1456 | 1459) echo ;; esac
+    done
+}
+
+# --- Usage text and console ----------------------------------------------------------------------
+
+usage=$(expected_usage; echo x)
+usage=${usage%x}
+for args in "" "?" "/?"; do
+    # shellcheck disable=SC2086
+    run_case "usage text for '${args}'" 0 "$usage" "" $args
+done
+run_case "'/ ?' is a system name, not a request for the usage text" 20 "" "$m_no_user" "/ ?"
+
+orv_run "$work/out" "$work/err"
+orv_check "every line on the console ends with CR LF" \
+    test "$(grep -c $'\r$' "$work/out")" = "$(wc -l <"$work/out")" -a -s "$work/out"
+
+if [ -n "$linux_orvlogon" ]; then
+    "$linux_orvlogon" >"$work/linux-usage"
+    orv_check "usage text reads as the Linux build's" \
+        test "$(orv_unix_text "$work/out")" = "$(cat "$work/linux-usage")"
+fi
+
+# --- Argument errors: exit 20, the message on stderr, nothing stored -----------------------------
+
+long_system=$(printf 'S%.0s' $(seq 236))
+long_password=$(printf 'p%.0s' $(seq 257))
+argument_errors=(
+    # name                      | message | insert | arguments (separated by |)
+    "/u without a value         |1442|     |SYS1|/u"
+    "/p without a value         |1443|     |SYS1|/u|ALICE|/p"
+    "/u followed by /p          |1442|     |SYS1|/u|/p|secret"
+    "/p followed by /u          |1443|     |SYS1|/p|/u|ALICE"
+    "no password to set         |1443|     |SYS1|/u|ALICE"
+    "no user ID to set          |1442|     |SYS1|/p|secret"
+    "unknown option             |87  |/q   |SYS1|/q"
+    "empty argument             |87  |     |SYS1|"
+    "user ID of 11 bytes        |1421|     |SYS1|/u|ABCDEFGHIJK|/p|secret"
+    "password of 257 bytes      |1422|     |SYS1|/u|ALICE|/p|$long_password"
+    "system name of 236 bytes   |1466|     |$long_system|/u|ALICE|/p|secret"
+    "leftmost faulty argument   |87  |/x   |SYS1|/u|ALICE|/x|/u|ABCDEFGHIJK"
+)
+for row in "${argument_errors[@]}"; do
+    IFS='|' read -r -a field <<<"$row"
+    name=${field[0]%"${field[0]##*[! ]}"}
+    number=${field[1]// /}
+    insert=${field[2]// /}
+    args=("${field[@]:3}")
+    [ "${row: -1}" = "|" ] && args+=("")  # an empty last argument
+    if [ "$number" = 87 ]; then message 87 "$insert"; else message "$number"; fi
+    run_case "argument error: $name" 20 "" "$shown" "${args[@]}"
+    if [ -n "$linux_orvlogon" ]; then
+        "$linux_orvlogon" "${args[@]}" >"$work/linux-out" 2>"$work/linux-err"
+        linux_code=$?
+        orv_run "$work/out" "$work/err" "${args[@]}"
+        orv_check "argument error reads as the Linux build's: $name" \
+            test "$linux_code:$(cat "$work/linux-err")" = "20:$(orv_unix_text "$work/err")"
+    fi
+done
+orv_check "no argument error stored anything" no_logon_stored
+
+# --- Set, replace, clear one, clear all, checked with CredReadA ----------------------------------
+
+hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
+# credential TARGET: what credcheck reads back, on one line.
+credential() { credcheck get "$1" | tr '\n' ' '; }
+
+password1='Pa ss%1"wor d'
+run_case "set a default logon" 0 "$m_set" "" sys1 /u alice /p "$password1"
+orv_check "the credential holds the upper-cased user ID and the password's exact bytes" \
+    test "$(credential "${prefix}SYS1")" = "user=ALICE blob=$(hex "$password1") persist=2 "
+
+password2='second'
+run_case "replace it, options in another order" 0 "$m_set" "" Sys1 /P "$password2" /U bob
+orv_check "the replaced credential holds the new logon" \
+    test "$(credential "${prefix}SYS1")" = "user=BOB blob=$(hex "$password2") persist=2 "
+orv_check "a system has one credential" test "$(stored_count)" = 1
+
+# Wine keeps each credential under a registry key named "Generic: " and the target, and a key
+# name has at most 255 characters: under Wine a system name may have 230 bytes, not the 235 that
+# Windows and the command allow (the Linux tests cover 235).
+max_system=$(printf 'm%.0s' $(seq 230))
+run_case "system name of 230 bytes" 0 "$m_set" "" "$max_system" /u carol /p x
+orv_check "its credential is named with the upper-cased system name" \
+    test "$(credential "${prefix}${max_system^^}")" = "user=CAROL blob=78 persist=2 "
+
+# The same limit gives a real refusal to report: the command must say so and fail, never confirm.
+message 1464 "the Credential Manager did not store the credential: Element not found (error 1168)."
+run_case "a write the Credential Manager refuses is reported, exit 20" 20 "" "$shown" \
+    "$(printf 'r%.0s' $(seq 235))" /u carol /p "$password1"
+
+run_case "clear one system" 0 "$m_cleared" "" SYS1 /c /u bob
+orv_check "its credential is gone" test "$(credential "${prefix}SYS1")" = ""
+orv_check "the other system's is still there" \
+    test "$(credential "${prefix}${max_system^^}")" = "user=CAROL blob=78 persist=2 "
+run_case "clearing a system with nothing stored succeeds" 0 "$m_cleared" "" nosuch /c
+
+credcheck put Other/App/sys2 someone "not ours" >/dev/null
+credcheck put Orvane/SecurityExtra someone "not ours either" >/dev/null
+run_case "set a second system" 0 "$m_set" "" sys2 /u dave /p y
+run_case "clear all" 0 "$m_cleared" "" /C
+orv_check "clear all removed every default logon" no_logon_stored
+orv_check "clear all left another program's credential alone" \
+    test "$(credential Other/App/sys2)" = "user=someone blob=$(hex "not ours") persist=2 "
+orv_check "clear all left a target that only starts like ours alone" \
+    test "$(credential Orvane/SecurityExtra)" = "user=someone blob=$(hex "not ours either") persist=2 "
+run_case "clear all with nothing stored succeeds" 0 "$m_cleared" "" /c
+
+orv_check "no password appeared in any output" \
+    test -z "$(grep -a -e "$password1" -e "$password2" -e "$long_password" "$all_output")"
+
+# --- Every text of orvcomsg.dll reads as orvcomsg.mc has it ------------------------------------
+
+# Built against the installed orvcore.dll and run beside it, as the command is.
+catdump_exe=$ORV_INSTALLED/catdump.exe
+if "$cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static \
+        -I"$root/core/include" -o "$catdump_exe" "$here/catdump.cpp" "$win_build/core/liborvcore.dll.a"; then
+    numbers=$(sed -n 's/^MessageId=[ \t]*\([0-9][0-9]*\).*/\1/p' "$mc")
+    # shellcheck disable=SC2086
+    (cd "$WINEPREFIX/drive_c" && wine "$catdump_exe" $numbers 1) | sed 's/\r$//' >"$work/catdump"
+    {
+        for n in $numbers; do
+            echo "$n"
+            mc_text "$n"
+            echo
+        done
+        echo 1
+        echo "Message 1 is not in the message catalogue orvcomsg.dll."
+    } >"$work/catalogue-expected"
+    orv_check "every message of orvcomsg.dll reads as orvcomsg.mc has it, a missing one says so" \
+        cmp -s "$work/catalogue-expected" "$work/catdump"
+    diff "$work/catalogue-expected" "$work/catdump" | sed 's/^/    /'
+    rm -f "$catdump_exe"
+else
+    orv_fail "catdump.cpp builds"
+fi
+
+# --- The catalogue is read beside orvcore.dll, never from the current directory -----------------
+
+mkdir -p "$work/cwd"
+mv "$ORV_INSTALLED/orvcomsg.dll" "$work/cwd/"
+ORV_RUN_DIR=$work/cwd run_case "an orvcomsg.dll in the current directory is not read" 20 "" \
+    "Message 1442 cannot be shown: the message catalogue orvcomsg.dll cannot be read.
+" SYS1 /u
+mv "$work/cwd/orvcomsg.dll" "$ORV_INSTALLED/"
+
+# --- The administrator's policy key --------------------------------------------------------------
+
+policy_key='HKLM\Software\Policies\Orvane\Security\Functions'
+policy_cases=(
+    # value of 4301 | type      | the command runs
+    "0              |REG_DWORD  |no"
+    "1              |REG_DWORD  |yes"
+    "0              |REG_SZ     |yes"
+)
+for row in "${policy_cases[@]}"; do
+    IFS='|' read -r data type runs <<<"$row"
+    data=${data// /} type=${type// /} runs=${runs// /}
+    wine reg add "$policy_key" /v 4301 /t "$type" /d "$data" /f >/dev/null
+    if [ "$runs" = yes ]; then
+        run_case "policy 4301 = $type $data leaves the command on" 0 "$usage" ""
+    else
+        run_case "policy 4301 = $type $data: usage shows nothing" 20 "" ""
+        run_case "policy 4301 = $type $data: set shows nothing" 20 "" "" sys3 /u erin /p z
+        orv_check "policy 4301 = $type $data: nothing stored" no_logon_stored
+    fi
+done
+wine reg delete "$policy_key" /va /f >/dev/null
+wine reg add "$policy_key" /v 4302 /t REG_DWORD /d 0 /f >/dev/null
+run_case "another function turned off leaves this one on" 0 "$usage" ""
+wine reg delete 'HKLM\Software\Policies\Orvane' /f >/dev/null
+
+# --- The provider listing from the machine's registry --------------------------------------------
+
+message 1462
+heading=$shown$'\n'
+run_case "/d without the order key: the heading and an empty line only, exit 20" 20 "$heading" "" /d
+
+services='HKLM\System\CurrentControlSet\Services'
+wine reg add 'HKLM\System\CurrentControlSet\Control\NetworkProvider\Order' \
+    /v ProviderOrder /t REG_SZ /d 'Alpha,,Beta, Gamma,Missing,Alpha' /f >/dev/null
+wine reg add "$services\\Alpha\\NetworkProvider" /v Name /t REG_SZ /d 'Alpha Network' /f >/dev/null
+wine reg add "$services\\Alpha\\NetworkProvider" /v ProviderPath /t REG_EXPAND_SZ \
+    /d '%SystemRoot%\System32\alpha.dll' /f >/dev/null
+wine reg add "$services\\Alpha\\NetworkProvider" /v Class /t REG_DWORD /d 1 /f >/dev/null
+wine reg add "$services\\Beta\\NetworkProvider" /v ProviderPath /t REG_SZ /d 'C:\beta.dll' /f >/dev/null
+wine reg add "$services\\Beta\\NetworkProvider" /v NAME /t REG_SZ /d '' /f >/dev/null
+wine reg add "$services\\ Gamma\\NetworkProvider" /v DeviceName /t REG_SZ /d 'x' /f >/dev/null
+wine reg add "$services\\Missing" /v Start /t REG_DWORD /d 4 /f >/dev/null
+# Wine gives a key's values in the order of their names (Windows in the order they were
+# written), so Beta's NAME comes first although it was written last. " Gamma" (with its blank)
+# has a provider key without either value: an empty line; Missing has none: nothing.
+run_case "/d lists each provider in the order's order, as stored" 0 "${heading}  Name: Alpha Network
+  ProviderPath: %SystemRoot%\\System32\\alpha.dll
+
+  NAME: 
+  ProviderPath: C:\\beta.dll
+
+
+  Name: Alpha Network
+  ProviderPath: %SystemRoot%\\System32\\alpha.dll
+
+" "" /D
+
+# The prefix may serve the next test script: leave its registry as it was.
+wine reg delete 'HKLM\System\CurrentControlSet\Control\NetworkProvider' /f >/dev/null
+for service in Alpha Beta ' Gamma' Missing; do
+    wine reg delete "$services\\$service" /f >/dev/null
+done
+
+orv_summary

@@ -1,0 +1,38 @@
+# GoogleTest for the unit tests, on both builds.
+#
+# Natively the Debian package's libraries are found. A cross build for Windows cannot link those,
+# so it builds GoogleTest from the sources that Debian's googletest package installs, with the same
+# toolchain and runtime flags as the command. Either way the targets are GTest::gtest,
+# GTest::gtest_main, GTest::gmock and GTest::gmock_main.
+#
+# orv_gtest_discover(TARGET) registers a test binary's tests with CTest. In a cross build the
+# binary cannot run while it is built, so its tests are listed when ctest runs, through
+# CMAKE_CROSSCOMPILING_EMULATOR (Wine, in the prefix the test script made).
+
+if(CMAKE_CROSSCOMPILING)
+  set(ORV_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+      "GoogleTest sources that the cross build compiles (Debian package googletest)")
+  if(NOT EXISTS ${ORV_GTEST_SOURCE_DIR}/CMakeLists.txt)
+    message(FATAL_ERROR "No GoogleTest sources in ${ORV_GTEST_SOURCE_DIR}: "
+                        "install the Debian package googletest, or set ORV_GTEST_SOURCE_DIR.")
+  endif()
+  # Linked statically into the test binary, with the runtime the rest of the build uses.
+  set(BUILD_SHARED_LIBS OFF)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(${ORV_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+else()
+  find_package(GTest REQUIRED)
+endif()
+
+include(GoogleTest)
+
+function(orv_gtest_discover target)
+  if(CMAKE_CROSSCOMPILING)
+    # Wine's first start in a fresh prefix takes several seconds.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  else()
+    gtest_discover_tests(${target})
+  endif()
+endfunction()

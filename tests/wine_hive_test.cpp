@@ -1,0 +1,359 @@
+// Reading Wine registry files: the format as Wine writes it, lookup, the enumeration's results,
+// and damaged or hostile files.
+#include "wine_hive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// Found by the assertions through the argument's namespace.
+namespace winehive {
+
+bool operator==(const Value& a, const Value& b) {
+    return a.name == b.name && a.type == b.type && a.data == b.data;
+}
+
+std::ostream& operator<<(std::ostream& out, const Value& v) {
+    out << "{\"" << v.name << "\", type " << v.type << ", data";
+    for (unsigned char c : v.data) out << ' ' << std::hex << static_cast<int>(c) << std::dec;
+    return out << '}';
+}
+
+}  // namespace winehive
+
+namespace {
+
+using winehive::EnumResult;
+using winehive::KeyValues;
+using winehive::Value;
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::string(ORV_HIVE_FIXTURES) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << "fixture " << name;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Text as the narrow interface returns it, with its NUL.
+std::string sz(const std::string& text) { return text + '\0'; }
+
+// Every value of the key at `path`, in order; none when the key is not there.
+std::vector<Value> valuesOf(const std::string& hive, const std::string& path) {
+    std::vector<Value> values;
+    const auto start = winehive::findKey(hive, path);
+    if (!start) return values;
+    KeyValues key(hive, *start);
+    for (std::uint32_t i = 0; const Value* v = key.at(i); ++i) values.push_back(*v);
+    return values;
+}
+
+const Value* byName(const std::vector<Value>& values, const std::string& name) {
+    for (const Value& v : values)
+        if (v.name == name) return &v;
+    return nullptr;
+}
+
+TEST(HiveHeader, OnlyWinesVersion2HeaderLine) {
+    EXPECT_TRUE(winehive::hasHeader("WINE REGISTRY Version 2\n[A] 1\n"));
+    EXPECT_TRUE(winehive::hasHeader("WINE REGISTRY Version 2\r\n"));
+    EXPECT_TRUE(winehive::hasHeader("WINE REGISTRY Version 2"));
+    EXPECT_FALSE(winehive::hasHeader("WINE REGISTRY Version 1\n"));
+    EXPECT_FALSE(winehive::hasHeader("WINE REGISTRY Version 23\n"));
+    EXPECT_FALSE(winehive::hasHeader(" WINE REGISTRY Version 2\n"));
+    EXPECT_FALSE(winehive::hasHeader(""));
+}
+
+TEST(HiveFormat, FileAsWineWritesIt) {
+    const std::string hive = fixture("wine_written.reg");
+    ASSERT_TRUE(winehive::hasHeader(hive));
+    EXPECT_EQ(valuesOf(hive, "System\\CurrentControlSet\\Control\\NetworkProvider\\Order"),
+              (std::vector<Value>{{"ProviderOrder", winehive::kString, sz("Alpha,Beta, Gamma,")}}));
+    EXPECT_EQ(valuesOf(hive, "System\\CurrentControlSet\\Services\\Alpha\\NetworkProvider"),
+              (std::vector<Value>{
+                  {"Name", winehive::kString, sz("Alpha Netz \xC3\xA9 \xC3\xBC \xE4\xB8\xAD")},
+                  {"ProviderPath", winehive::kExpandString, sz("%SystemRoot%\\system32\\alpha.dll")},
+                  {"Quote", winehive::kString, sz("a\"b\tc")}}));
+    const std::string bytes("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16);
+    EXPECT_EQ(valuesOf(hive, "System\\CurrentControlSet\\Services\\Beta\\NetworkProvider"),
+              (std::vector<Value>{{"Bin", winehive::kBinary, bytes + bytes},
+                                  {"Multi", winehive::kMultiString, std::string("one\0two\0\0", 9)}}));
+    EXPECT_EQ(
+        valuesOf(hive, "System\\CurrentControlSet\\Services\\Beta [x]\xC3\xA9\\NetworkProvider"),
+        (std::vector<Value>{{"NAm\xC3\xA9", winehive::kDword, std::string("\x78\x56\x34\x12", 4)}}));
+    EXPECT_EQ(valuesOf(hive, "System\\CurrentControlSet\\Services\\BITS"),
+              (std::vector<Value>{{"Description", winehive::kString, sz("BITS Service")},
+                                  {"", winehive::kString, sz("default")}}));
+}
+
+TEST(HiveFormat, DataForms) {
+    const std::vector<Value> values = valuesOf(fixture("types.reg"), "Types");
+    const std::vector<Value> expected = {
+        {"sz", winehive::kString, sz("text")},
+        {"sz prefixed", winehive::kString, sz("text")},
+        {"expand", winehive::kExpandString, sz("%SystemRoot%\\x.dll")},
+        {"multi", winehive::kMultiString, std::string("one\0two\0\0", 9)},
+        {"empty", winehive::kString, sz("")},
+        {"dword", winehive::kDword, std::string("\x0d\x0c\x0b\x0a", 4)},
+        {"short dword", winehive::kDword, std::string("\xff\0\0\0", 4)},
+        {"binary", winehive::kBinary, std::string("\x00\xff\x7f", 3)},
+        {"empty binary", winehive::kBinary, ""},
+        {"continued", winehive::kBinary, std::string("\x01\x02\x03\x04\x05", 5)},
+        // String types written as bytes are converted too, and get no NUL added.
+        {"expand as bytes", winehive::kExpandString, sz("%A%")},
+        {"multi as bytes", winehive::kMultiString, std::string("a\0b\0\0", 5)},
+        {"odd text bytes", winehive::kString, "A"},
+        {"big type", 0xffff0007u, std::string("\x03\0\0\0", 4)},
+        {"none", 0, ""},
+        {"", winehive::kString, sz("the default")},
+        {"indented", winehive::kString, sz("spaced")},
+    };
+    EXPECT_EQ(values, expected);
+}
+
+TEST(HiveFormat, EscapesAndUtf16) {
+    const std::vector<Value> values = valuesOf(fixture("escapes.reg"), "Escapes");
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"plain", sz("\\ \" \n \r \t \a \b \x1b \f \v")},
+        {"nul", std::string("a\0b\0", 4)},
+        {"octal", sz("AA1\x07")},
+        {"hex", sz("\xC3\xA9\xE4\xB8\xAD" "AA00")},
+        {"pair", sz("\xF0\x9F\x98\x80")},
+        {"lone high", sz(r + "x")},
+        {"lone low", sz(r)},
+        {"high at end", sz(r)},
+        {"x without digits", sz("xg")},
+        {"other escape", sz("q[]")},
+        {"raw utf8", sz("\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80")},
+        {"bad utf8", sz("a" + r + "b" + r + "(" + r + r + r + r + r + r)},
+        {"n\xC3\xA9\"me", sz("x")},
+        {"crlf", sz("y")},
+    };
+    ASSERT_EQ(values.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(values[i].name, expected[i].first);
+        EXPECT_EQ(values[i].data, expected[i].second);
+    }
+}
+
+TEST(HiveLookup, WholePathWithoutRegardToAsciiCase) {
+    const std::string hive = fixture("lookup.reg");
+    const struct {
+        const char* path;
+        const char* which;  // nullptr: no such key
+    } cases[] = {
+        {"Software\\Order", "first"},
+        {"software\\ORDER", "first"},
+        {"Software\\Order\\Sub", "subkey"},
+        {"Software\\Orde", "too short"},
+        {"Software\\Ord", nullptr},
+        {"Software\\Order\\", nullptr},
+        {"Software\\Order2", nullptr},
+        {"Software/Order", nullptr},
+        {"Software\\Indented", "indented key line"},
+        {"Software\\Odd\\\\Path", "empty piece"},
+        {"Software\\Odd\\Path", nullptr},
+        {"Software\\Non\xC3\xA9" "Ascii\\\xF0\x9F\x98\x80", "escaped piece"},
+        // Only ASCII letters fold: an upper-case E with acute is another name.
+        {"Software\\Non\xC3\x89" "Ascii\\\xF0\x9F\x98\x80", nullptr},
+        {"Software\\Raw\xC3\xA9", "raw bytes in the path"},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::vector<Value> values = valuesOf(hive, c.path);
+        const Value* which = byName(values, "which");
+        if (c.which == nullptr) {
+            EXPECT_FALSE(winehive::findKey(hive, c.path).has_value());
+        } else {
+            ASSERT_NE(which, nullptr);
+            EXPECT_EQ(which->data, sz(c.which));
+        }
+    }
+    // Comments, options and blank lines between values are passed over, not ends of the key.
+    const std::vector<Value> first = valuesOf(hive, "Software\\Order");
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[1].name, "second");
+}
+
+TEST(HiveDamage, DamagedValuesPassedOverOthersKept) {
+    const std::vector<Value> values = valuesOf(fixture("damaged.reg"), "Damaged");
+    std::vector<std::string> names;
+    for (const Value& v : values) names.push_back(v.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"ok1", "ok2", "ok3", "ok4", "ok5", "ok6", "ok7",
+                                                "ok8", "ok9", "ok10"}));
+}
+
+// A file cut at any byte still reads: every value wholly before the cut is read as in the whole
+// file, and only the last one read may differ (a shorter list or number).
+TEST(HiveDamage, FileCutAtEveryByte) {
+    const std::pair<const char*, const char*> files[] = {
+        {"types.reg", "Types"},
+        {"escapes.reg", "Escapes"},
+        {"wine_written.reg", "System\\CurrentControlSet\\Services\\Beta\\NetworkProvider"}};
+    for (const auto& [name, path] : files) {
+        const std::string whole = fixture(name);
+        const std::vector<Value> full = valuesOf(whole, path);
+        ASSERT_FALSE(full.empty()) << name;
+        for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+            SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));
+            // A copy of exactly the cut length, so that reading past its end is reading past the
+            // buffer, which a sanitizer build reports.
+            const std::string part = whole.substr(0, cut);
+            const std::vector<Value> got = valuesOf(part, path);
+            ASSERT_LE(got.size(), full.size());
+            for (std::size_t i = 0; i + 1 < got.size(); ++i) EXPECT_EQ(got[i], full[i]);
+        }
+    }
+}
+
+TEST(HiveHostile, LinesOfMegabytes) {
+    const std::size_t kBig = 4 * 1024 * 1024;
+    std::string hive = "WINE REGISTRY Version 2\n[" + std::string(kBig, 'K') + "] 1\n";
+    hive += "[Big] 1\n";
+    hive += "\"string\"=\"" + std::string(kBig, 's') + "\"\n";
+    hive += "\"unterminated\"=\"" + std::string(kBig, 'u') + "\n";
+    std::string list;
+    for (std::size_t i = 0; i < kBig / 3; ++i) list += "ab,";
+    hive += "\"bytes\"=hex:" + list + "\n";
+    hive += "\"" + std::string(kBig, 'n') + "\"=dword:1\n";
+    hive += "\"after\"=dword:2\n";
+
+    const std::vector<Value> values = valuesOf(hive, "Big");
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[0].data, sz(std::string(kBig, 's')));
+    EXPECT_EQ(values[1].data, std::string(kBig / 3, '\xab'));
+    EXPECT_EQ(values[2].name.size(), kBig);
+    EXPECT_EQ(values[3].name, "after");
+    EXPECT_FALSE(winehive::findKey(hive, std::string(kBig - 1, 'K')).has_value());
+    EXPECT_TRUE(winehive::findKey(hive, std::string(kBig, 'k')).has_value());
+}
+
+TEST(HiveHostile, BytesOfEveryKindAroundKeyLines) {
+    // NUL bytes, brackets inside values, a key line with no end, stray backslashes and quotes.
+    using namespace std::string_literals;
+    const std::string hive =
+        "WINE REGISTRY Version 2\n"
+        "[A\0B] 1\n\"v\"=\"nul in key\"\n"
+        "[Key] 1\n\"a\"=\"[Key2] in data\"\n\"b\"=hex:00,\\\n[Key2] 1\n\"c\"=\"in Key2\"\n"
+        "[Unended\\\\\n\"d\"=\"x\"\n\\\n\"\n[\n]\n@\n@=\n\"e\"=\"last\""s;
+    EXPECT_FALSE(winehive::findKey(hive, std::string("A\0B", 3)).has_value());
+    EXPECT_FALSE(winehive::findKey(hive, "A").has_value());
+    // The continued list runs into a key line: the value is damaged and the key ends there.
+    EXPECT_EQ(valuesOf(hive, "Key"),
+              (std::vector<Value>{{"a", winehive::kString, sz("[Key2] in data")}}));
+    EXPECT_EQ(valuesOf(hive, "Key2").size(), 1u);
+    EXPECT_FALSE(winehive::findKey(hive, "Unended\\").has_value());
+    EXPECT_FALSE(winehive::findKey(hive, "").has_value());
+}
+
+TEST(HiveHostile, HundredThousandValuesInOnePass) {
+    constexpr std::uint32_t kCount = 100000;
+    std::string hive = "WINE REGISTRY Version 2\n[Many] 1\n";
+    for (std::uint32_t i = 0; i < kCount; ++i)
+        hive += "\"v" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
+    hive += "[After] 1\n\"x\"=\"y\"\n";
+    const auto start = winehive::findKey(hive, "Many");
+    ASSERT_TRUE(start.has_value());
+    KeyValues key(hive, *start);
+    std::uint32_t seen = 0;
+    while (const Value* v = key.at(seen)) {
+        ASSERT_EQ(v->name, "v" + std::to_string(seen));
+        ++seen;
+    }
+    EXPECT_EQ(seen, kCount);
+    EXPECT_EQ(key.at(kCount + 7), nullptr);
+    ASSERT_NE(key.at(kCount - 1), nullptr);
+    EXPECT_EQ(key.at(kCount - 1)->name, "v99999");
+}
+
+class Enumeration : public testing::Test {
+protected:
+    // "s" holds 255 bytes once converted (a 2-byte letter, then 253 letters that are not hex digits) and its NUL: 256 in all.
+    const std::string hive_ = "WINE REGISTRY Version 2\n[K] 1\n"
+                              "\"" + std::string(63, 'n') + "\"=dword:1\n"
+                              "\"" + std::string(64, 'm') + "\"=dword:2\n"
+                              "\"s\"=\"\\xe9" + std::string(253, 'z') + "\"\n"
+                              "\"t\"=\"\\xe9" + std::string(254, 'z') + "\"\n"
+                              "\"d\"=dword:01020304\n";
+    KeyValues values_{hive_, *winehive::findKey(hive_, "K")};
+    char name_[64] = {};
+    unsigned char data_[256] = {};
+
+    EnumResult enumerate(std::uint32_t index, std::uint32_t& nameSize, std::uint32_t& type,
+                         std::uint32_t& dataSize) {
+        nameSize = sizeof name_;
+        dataSize = sizeof data_;
+        return winehive::enumValue(values_, index, name_, &nameSize, &type, data_, &dataSize);
+    }
+};
+
+TEST_F(Enumeration, SizesAsTheRegistryGivesThem) {
+    std::uint32_t nameSize = 0, type = 0, dataSize = 0;
+
+    ASSERT_EQ(enumerate(0, nameSize, type, dataSize), EnumResult::Done);
+    EXPECT_EQ(std::string(name_), std::string(63, 'n'));
+    EXPECT_EQ(nameSize, 63u);
+    EXPECT_EQ(type, winehive::kDword);
+    EXPECT_EQ(dataSize, 4u);
+
+    // 64 characters leave no room for the NUL.
+    EXPECT_EQ(enumerate(1, nameSize, type, dataSize), EnumResult::MoreData);
+
+    ASSERT_EQ(enumerate(2, nameSize, type, dataSize), EnumResult::Done);
+    EXPECT_EQ(dataSize, 256u);
+    EXPECT_EQ(data_[255], 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data_), 2), "\xC3\xA9");
+
+    // One byte too many after conversion, though its UTF-16 would have fitted.
+    std::memset(data_, 0x55, sizeof data_);
+    EXPECT_EQ(enumerate(3, nameSize, type, dataSize), EnumResult::MoreData);
+    EXPECT_EQ(dataSize, 257u);
+    EXPECT_EQ(data_[0], 0x55) << "nothing is written when the data does not fit";
+
+    ASSERT_EQ(enumerate(4, nameSize, type, dataSize), EnumResult::Done);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data_), 4), std::string("\x04\x03\x02\x01", 4));
+    EXPECT_EQ(enumerate(5, nameSize, type, dataSize), EnumResult::NoMoreItems);
+    EXPECT_EQ(enumerate(500, nameSize, type, dataSize), EnumResult::NoMoreItems);
+}
+
+TEST_F(Enumeration, RetryAndIndexesInAnyOrder) {
+    std::uint32_t nameSize = 0, type = 0, dataSize = 0;
+    const std::uint32_t order[] = {3, 3, 0, 4, 2, 2, 0};
+    const char* names[] = {"t", "t", nullptr, "d", "s", "s", nullptr};
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        SCOPED_TRACE(order[i]);
+        std::uint32_t bigger = 300;
+        nameSize = sizeof name_;
+        unsigned char big[300];
+        ASSERT_EQ(winehive::enumValue(values_, order[i], name_, &nameSize, &type, big, &bigger),
+                  EnumResult::Done);
+        EXPECT_EQ(std::string(name_), names[i] ? names[i] : std::string(63, 'n'));
+    }
+    // A size-only request.
+    nameSize = sizeof name_;
+    dataSize = 0;
+    EXPECT_EQ(winehive::enumValue(values_, 3, name_, &nameSize, &type, nullptr, &dataSize),
+              EnumResult::Done);
+    EXPECT_EQ(dataSize, 257u);
+    EXPECT_EQ(winehive::enumValue(values_, 0, nullptr, &nameSize, &type, data_, &dataSize),
+              EnumResult::InvalidParameter);
+    EXPECT_EQ(winehive::enumValue(values_, 0, name_, &nameSize, &type, data_, nullptr),
+              EnumResult::InvalidParameter);
+}
+
+TEST(Utf16, ToUtf8) {
+    const std::string r = "\xEF\xBF\xBD";
+    EXPECT_EQ(winehive::utf16ToUtf8(std::string("A\0\xe9\0\x2d\x4e", 6)), "A\xC3\xA9\xE4\xB8\xAD");
+    EXPECT_EQ(winehive::utf16ToUtf8(std::string("\x3d\xd8\x00\xde", 4)), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(winehive::utf16ToUtf8(std::string("\x00\xde\x3d\xd8", 4)), r + r);
+    EXPECT_EQ(winehive::utf16ToUtf8(std::string("\x3d\xd8" "A\0", 4)), r + "A");
+    EXPECT_EQ(winehive::utf16ToUtf8(std::string("\0\0A", 3)), std::string("\0", 1));
+    EXPECT_EQ(winehive::utf16ToUtf8(""), "");
+}
+
+}  // namespace
