@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core_double/recording_core.h"
+#include "registry_double.h"
 #include "orvlogon.h"
 
 namespace {
@@ -83,8 +84,9 @@ struct Shown {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
+namespace {
+
+void runAndCheck(const std::uint8_t* data, std::size_t size) {
     const bool turnedOff = (data[0] & 1) != 0;
     const bool storeFails = (data[0] & 2) != 0;
 
@@ -147,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (turnedOff) {
         if (exitCode != 20 || !shown.empty() || storeOperations != 0)
             fault("a run turned off by policy did something", args);
-        return 0;
+        return;
     }
     if (storeOperations > 1) fault("more than one store operation", args);
     if (storeOperations == 1) {
@@ -188,5 +190,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (text.find(password) != std::string::npos) fault("a password was shown", args);
         }
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    runAndCheck(data, size);
+    // What the doubles hold goes within the run, so that libFuzzer's leak check sees every
+    // allocation of a run freed by its end.
+    resetCore();
+    registry_double::reset({});
     return 0;
 }

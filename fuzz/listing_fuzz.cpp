@@ -1,6 +1,8 @@
 // The provider listing over any registry content, through the in-memory registry: every line it
 // shows fits the line buffer (255 characters) and begins with two blanks, it makes no call the
-// registry interface does not allow, and it closes every key it opened, once.
+// registry interface does not allow, and it closes every key it opened, once. Every key ends
+// (259 after its entries): a key that never ends costs the listing 65,536 indexes, which would
+// leave the fuzzer little time for anything else; the unit tests hold the listing to that limit.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -42,12 +44,6 @@ std::string valueName(FuzzedDataProvider& in) {
     }
 }
 
-// What every index past a key's entries gives: almost always its end, rarely a failure that
-// never ends (the listing then gives up after its limit, which takes a while).
-LONG afterLast(FuzzedDataProvider& in) {
-    return in.ConsumeIntegralInRange(0, 63) == 0 ? ERROR_MORE_DATA : ERROR_NO_MORE_ITEMS;
-}
-
 registry_double::Entry entry(FuzzedDataProvider& in, std::string name) {
     if (in.ConsumeIntegralInRange(0, 15) == 0)
         return registry_double::failing(in.ConsumeBool() ? ERROR_MORE_DATA : ERROR_ACCESS_DENIED);
@@ -83,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             order.entries.push_back(
                 registry_double::Entry{in.ConsumeRandomLengthString(70), list, {}});
         }
-        order.afterLast = afterLast(in);
         keys[kOrderPath] = order;
     }
     for (const std::string& service : pool) {
@@ -91,7 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         registry_double::Key provider;
         const int values = in.ConsumeIntegralInRange(0, 5);
         for (int i = 0; i < values; ++i) provider.entries.push_back(entry(in, valueName(in)));
-        provider.afterLast = afterLast(in);
         keys[providerPath(service)] = provider;
     }
 
@@ -111,5 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (journal.stillOpen != 0) fault("a key left open", std::to_string(journal.stillOpen));
     if (journal.closes != static_cast<int>(journal.openedPaths.size()))
         fault("keys not closed once each", std::to_string(journal.closes));
+    // The doubles' state goes within the run, so that libFuzzer's leak check sees every allocation
+    // of a run freed by its end.
+    registry_double::reset({});
+    resetCore();
     return 0;
 }
