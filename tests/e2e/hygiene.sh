@@ -6,6 +6,9 @@
 #
 #   ORVLOGON=build/orvlogon hygiene.sh BUILD_DIR [WINDOWS_BUILD_DIR]
 #
+# WINDOWS_BUILD_DIR (or ORV_WINDOWS_BUILD) is a folder holding orvlogon.exe; without it the Wine
+# prefix is not checked.
+#
 # It runs last (ctest: the cleanup of fixture orv_secrets, which every end-to-end test requires).
 # It checks a keyring at rest itself, since the other tests remove their sandboxes when they end,
 # and a Wine prefix the same way when a Windows build is given and Wine is there.
@@ -16,7 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/keyring_sandbox.sh"
 
 build_dir=${1:?usage: hygiene.sh BUILD_DIR [WINDOWS_BUILD_DIR]}
-windows_dir=${2:-}
+windows_dir=${2:-${ORV_WINDOWS_BUILD:-}}
 # Split, so that this script and its command line never hold the marker whole.
 marker="Pw-""Hyg-"
 
@@ -65,6 +68,7 @@ if [[ -n "$windows_dir" ]] && command -v wine >/dev/null; then
     wine "$windows_dir/orvlogon.exe" HYGIENE3 /u user3 /p "${marker}Wine-$$" >/dev/null 2>&1
     check "setting exit code under Wine" 0 "$?"
     wineserver -w
+    check "the logon was written to the prefix" 1 "$(grep -q 'HYGIENE3' "$WINEPREFIX/user.reg" && echo 1)"
     check "files holding a password" "" "$(files_with_marker "$WINEPREFIX")"
     unset WINEPREFIX
 fi
