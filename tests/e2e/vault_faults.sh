@@ -102,10 +102,16 @@ sandbox_start
 orv LOCKED /u user3 /p Pw-Hyg-Fault-3
 check "setting before the lock" 0 "$RUN_RC"
 sandbox_lock_keyring
-start=$(now_ms)
-orv FAULTSYS /u user1 /p Pw-Hyg-Fault-4
-expect_failure 1464 "$start"
-check "the vault under the lock" "" "$(vault_items system FAULTSYS)"
+# Under the lock the vault can still tell that a system has no logon (clearing it is then no
+# failure), so the clears name the system that has one.
+for op in "1464 FAULTSYS /u user1 /p Pw-Hyg-Fault-4" "1465 LOCKED /c" "1465 /c"; do
+    read -r -a words <<<"$op"
+    start=$(now_ms)
+    orv "${words[@]:1}"
+    expect_failure "${words[0]}" "$start"
+done
+check "the vault under the lock" "system=LOCKED user=USER3 label=Orvane default logon for LOCKED" \
+    "$(vault_items)"
 sandbox_stop
 case_name "a locked collection, then a healthy one"
 sandbox_start
