@@ -1,0 +1,125 @@
+// The Wine-hive reader over any bytes: it never reads outside the buffer, never leaks, always
+// moves forward, and what it gives stays within what it was asked for.
+//
+// Input: the first line is a key path to look for; the rest is the hive.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "wine_hive.h"
+
+namespace {
+
+// The listing's own capacities, with which it enumerates.
+constexpr std::uint32_t kNameCapacity = 64;
+constexpr std::uint32_t kDataCapacity = 256;
+// More values than a key of any real hive has; an enumeration past this is not ending.
+constexpr std::uint32_t kIndexLimit = 1u << 20;
+
+[[noreturn]] void fault(const char* what) {
+    std::fprintf(stderr, "hive fuzzing: %s\n", what);
+    std::abort();
+}
+
+bool validUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t extra;
+        std::uint32_t cp;
+        if (c < 0x80) { ++i; continue; }
+        if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
+        else return false;
+        if (i + extra >= s.size()) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        const std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < least[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Reads every value of the hive, key after key, as a caller walking the file would.
+void walkWholeHive(std::string_view hive) {
+    std::size_t pos = 0;
+    while (pos < hive.size()) {
+        const std::size_t before = pos;
+        winehive::Value value;
+        if (winehive::nextValue(hive, pos, value)) {
+            if (pos <= before || pos > hive.size()) fault("a value that does not move forward");
+            continue;
+        }
+        if (pos < before || pos > hive.size()) fault("the end of a key outside the hive");
+        // At a key line: step over it to the next key's values.
+        const std::size_t lineEnd = hive.find('\n', pos);
+        if (lineEnd == std::string_view::npos) break;
+        pos = lineEnd + 1;
+    }
+}
+
+// Enumerates the key at `start` as the listing does, into buffers of exactly their capacity.
+void enumerateKey(std::string_view hive, std::size_t start) {
+    if (start > hive.size()) fault("a key that starts outside the hive");
+    winehive::KeyValues values(hive, start);
+    const auto name = std::make_unique<char[]>(kNameCapacity);
+    const auto data = std::make_unique<unsigned char[]>(kDataCapacity);
+    std::uint32_t index = 0;
+    for (;; ++index) {
+        if (index == kIndexLimit) fault("an enumeration that does not end");
+        std::uint32_t nameSize = kNameCapacity;
+        std::uint32_t dataSize = kDataCapacity;
+        std::uint32_t type = 0;
+        const auto result = winehive::enumValue(values, index, name.get(), &nameSize, &type,
+                                                data.get(), &dataSize);
+        if (result == winehive::EnumResult::NoMoreItems) break;
+        if (result == winehive::EnumResult::InvalidParameter) fault("a valid call refused");
+        if (result == winehive::EnumResult::Done) {
+            // A name may hold a NUL of its own (the file can escape one), so only its end is checked.
+            if (nameSize >= kNameCapacity || name[nameSize] != '\0')
+                fault("a value name that does not fit its buffer with its NUL");
+            if (dataSize > kDataCapacity) fault("more data than the buffer holds");
+        }
+    }
+    // Asking again, out of order, gives the same answers as in order.
+    for (const std::uint32_t again : {index / 2, std::uint32_t{0}, index}) {
+        const winehive::Value* first = values.at(again);
+        const std::string kept = first != nullptr ? first->name + '\x01' + first->data : "";
+        values.at(again == 0 ? 1 : 0);
+        const winehive::Value* second = values.at(again);
+        const std::string now = second != nullptr ? second->name + '\x01' + second->data : "";
+        if (kept != now) fault("a value that changes when it is read again");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t lineEnd = input.find('\n');
+    const std::string_view path = lineEnd == std::string_view::npos ? input.substr(0, 0)
+                                                                    : input.substr(0, lineEnd);
+    const std::string_view rest =
+        lineEnd == std::string_view::npos ? input : input.substr(lineEnd + 1);
+
+    // A heap block of exactly the hive's size, so that a read one byte past it is caught.
+    const std::size_t hiveSize = rest.size();
+    const auto bytes = std::make_unique<char[]>(hiveSize == 0 ? 1 : hiveSize);
+    if (hiveSize != 0) std::memcpy(bytes.get(), rest.data(), hiveSize);
+    const std::string_view hive(bytes.get(), hiveSize);
+
+    winehive::hasHeader(hive);
+    walkWholeHive(hive);
+    if (const auto start = winehive::findKey(hive, path)) enumerateKey(hive, *start);
+    if (!validUtf8(winehive::utf16ToUtf8(hive))) fault("UTF-16 that gives invalid UTF-8");
+    return 0;
+}

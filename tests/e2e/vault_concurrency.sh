@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Many runs of the command at once against one Secret Service.
+#   1. 64 runs at once, each setting or clearing a system of its own: afterwards each system is as
+#      its run left it.
+#   2. Clear all racing sets: no order between them is promised, so only what must hold whatever
+#      the order is checked. Each system a set names holds exactly that set's logon or nothing; a
+#      logon stored before the race is gone once a clear all succeeded; nothing is left half made.
+# In both: every run ends 0, or 20 with its failure message; no run crashes; the secret of
+# another application is untouched. With a bound of 10 s or more per vault operation (the
+# shipped build has 25 s), every run must succeed: 64 clients are no reason for a vault to fail.
+# A build with a short bound, under sanitizers on a small machine, may see some runs fail with
+# their message instead; they are then held only to the invariants.
+#
+#   ORVLOGON=build/orvlogon vault_concurrency.sh BOUND_MS
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=/dev/null
+. "$here/e2e_lib.sh"
+# shellcheck source=/dev/null
+. "$here/keyring_sandbox.sh"
+
+bound_ms=${1:?usage: vault_concurrency.sh BOUND_MS}
+strict=$((bound_ms >= 10000))
+
+sandbox_start
+# What the vault gives back is read here, apart from the runs' output that is scanned for
+# passwords at the end.
+looked_up=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-lookups.XXXXXX")
+e2e_on_exit "rm -rf '$looked_up'"
+
+other_secret=Pw-Hyg-OtherApplication
+printf '%s' "$other_secret" | secret-tool store --label="Another application" \
+    application orvlogon-test-other kind token
+expect_other_untouched() {
+    vault_secret "$looked_up/other" application orvlogon-test-other kind token
+    check "the other application's secret" "$other_secret" "$(cat "$looked_up/other")"
+}
+
+# launch NAME ARG...: starts a run in the background; its pid goes into PIDS[NAME].
+declare -A PIDS
+launch() {
+    local name=$1 a prev=""
+    shift
+    for a in "$@"; do
+        [[ "${prev,,}" == "/p" ]] && E2E_SECRETS+=("$a")
+        prev=$a
+    done
+    "$ORVLOGON" "$@" >"$E2E_RUNS/$name.out" 2>"$E2E_RUNS/$name.err" </dev/null &
+    PIDS[$name]=$!
+}
+
+# finish NAME FAILURE_MESSAGE: waits for the run; sets RUN_RC and checks that it ended 0, or 20
+# with its failure message and nothing else.
+finish() {
+    local name=$1 failure=$2
+    wait "${PIDS[$name]}"
+    RUN_RC=$?
+    read_exact RUN_OUT "$E2E_RUNS/$name.out"
+    read_exact RUN_ERR "$E2E_RUNS/$name.err"
+    case $RUN_RC in
+        0) check "$name: standard error" "" "$RUN_ERR" ;;
+        20) ((strict)) && fail "$name: failed although the bound is long: $RUN_ERR"
+            check "$name: standard output" "" "$RUN_OUT"
+            check_contains "$name: failure message" "$failure" "$RUN_ERR" ;;
+        *) fail "$name: ended with $RUN_RC: $RUN_ERR" ;;
+    esac
+}
+
+# state SYSTEM: "USER PASSWORD" of the system's one item, "none", or "several".
+state() {
+    local items
+    items=$(vault_items system "$1" | wc -l)
+    if ((items == 0)); then echo none; return; fi
+    if ((items > 1)); then echo several; return; fi
+    vault_secret "$looked_up/secret" xdg:schema "$ORV_SCHEMA" system "$1"
+    echo "$(vault_items system "$1" | sed 's/.* user=\([^ ]*\) .*/\1/') $(cat "$looked_up/secret")"
+}
+
+case_name "64 runs at once, each on a system of its own"
+for i in $(seq 33 64); do orv "PAR$i" /u "old$i" /p "Pw-Hyg-Old-$i"; done
+for i in $(seq 1 64); do
+    if ((i <= 32)); then
+        launch "par$i" "PAR$i" /u "user$i" /p "Pw-Hyg-Par-$i"
+    else
+        launch "par$i" "par$i" /c
+    fi
+done
+for i in $(seq 1 64); do
+    if ((i <= 32)); then
+        finish "par$i" "$MSG_1464"
+        # A set that failed may or may not have reached the vault; one that succeeded has.
+        if ((RUN_RC == 0)); then
+            check "PAR$i after its set" "USER$i Pw-Hyg-Par-$i" "$(state "PAR$i")"
+        fi
+    else
+        finish "par$i" "$MSG_1465"
+        if ((RUN_RC == 0)); then check "PAR$i after its clear" none "$(state "PAR$i")"; fi
+    fi
+done
+expect_other_untouched
+
+case_name "clear all racing sets"
+orv /c
+for i in $(seq 1 16); do orv "BEFORE$i" /u before /p "Pw-Hyg-Before-$i"; done
+for i in $(seq 1 32); do
+    launch "race$i" "RACE$i" /u "user$i" /p "Pw-Hyg-Race-$i"
+    if ((i == 8 || i == 24)); then launch "clear-all$i" /c; fi
+done
+cleared_all=0
+for name in clear-all8 clear-all24; do
+    finish "$name" "$MSG_1465"
+    ((RUN_RC == 0)) && cleared_all=1
+done
+for i in $(seq 1 32); do
+    finish "race$i" "$MSG_1464"
+    now=$(state "RACE$i")
+    if [[ "$now" != none && "$now" != "USER$i Pw-Hyg-Race-$i" ]]; then
+        fail "RACE$i holds <$now>: neither nothing nor its set's logon"
+    else
+        pass
+    fi
+    if ((RUN_RC == 0 && cleared_all == 0)); then
+        check "RACE$i without a clear all" "USER$i Pw-Hyg-Race-$i" "$now"
+    fi
+done
+if ((cleared_all)); then
+    for i in $(seq 1 16); do check "BEFORE$i after clear all" none "$(state "BEFORE$i")"; done
+fi
+expect_other_untouched
+
+case_name "a quiet clear all afterwards"
+orv /c
+check "exit code" 0 "$RUN_RC"
+check "default logons left" "" "$(vault_items)"
+expect_other_untouched
+
+e2e_finish
