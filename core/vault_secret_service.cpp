@@ -137,6 +137,9 @@ std::string loadApi() {
         }
         ORV_VAULT_FUNCTIONS(ORV_LOAD)
 #undef ORV_LOAD
+        // Asking for the error domain registers the Secret Service's D-Bus error names with it,
+        // so that errors arriving from the service can be told apart by code, not only by text.
+        loaded.secret_error_get_quark();
         loaded.noPromptDomain = loaded.g_quark_from_static_string("orvane-vault-prompt-refused");
         loaded.serviceType = loaded.g_type_register_static_simple(
             loaded.secret_service_get_type(), "OrvaneNoPromptSecretService",
@@ -398,9 +401,20 @@ public:
             }, result))
             return false;
         GError* raw = nullptr;
-        if (!api().secret_service_delete_item_dbus_path_finish(service_.get(), result.get(), &raw))
-            return fail(Step::Delete, raw);
-        return true;
+        if (api().secret_service_delete_item_dbus_path_finish(service_.get(), result.get(), &raw))
+            return true;
+        // Another run may have removed it since the search: what is gone is cleared. The service
+        // says so in one of several ways, as the item's object went with it.
+        const Api& g = api();
+        const GQuark dbus = g.g_dbus_error_quark();
+        if (g.g_error_matches(raw, g.secret_error_get_quark(), SECRET_ERROR_NO_SUCH_OBJECT) ||
+            g.g_error_matches(raw, dbus, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+            g.g_error_matches(raw, dbus, G_DBUS_ERROR_UNKNOWN_INTERFACE) ||
+            g.g_error_matches(raw, dbus, G_DBUS_ERROR_UNKNOWN_METHOD)) {
+            g.g_error_free(raw);
+            return true;
+        }
+        return fail(Step::Delete, raw);
     }
 
     // Removes the items at `unlocked`. A locked one cannot go without a prompt: then nothing is
