@@ -290,6 +290,9 @@ void complete(GObject*, GAsyncResult* result, gpointer data) {
 
 class Session {
 public:
+    // Rounds of idle work run when a session ends; a few are ever needed.
+    static constexpr int kDrainLimit = 64;
+
     // What the failure of one step of the conversation means to the user.
     enum class Step { Bus, Service, Store, Search, Delete };
 
@@ -304,6 +307,11 @@ public:
         grace_.reset();
         service_.reset();
         connection_.reset();
+        // Dropping the service hands the release of its signal subscriptions to this context as
+        // idle work; run it before the context goes, or the subscriptions' data is never freed.
+        // Bounded, as a call that was given up on may still deliver its reply here.
+        for (int i = 0; i < kDrainLimit && api().g_main_context_iteration(context_.get(), FALSE); ++i) {
+        }
         api().g_main_context_pop_thread_default(context_.get());
     }
     Session(const Session&) = delete;
