@@ -154,8 +154,12 @@ for row in "${argument_errors[@]}"; do
         "$linux_orvlogon" "${args[@]}" >"$work/linux-out" 2>"$work/linux-err"
         linux_code=$?
         orv_run "$work/out" "$work/err" "${args[@]}"
+        linux_text="$linux_code:$(cat "$work/linux-err")"
+        windows_text="20:$(orv_unix_text "$work/err")"
         orv_check "argument error reads as the Linux build's: $name" \
-            test "$linux_code:$(cat "$work/linux-err")" = "20:$(orv_unix_text "$work/err")"
+            test "$linux_text" = "$windows_text"
+        [ "$linux_text" = "$windows_text" ] ||
+            printf '  Linux:   %q\n  Windows: %q\n' "$linux_text" "$windows_text"
     fi
 done
 orv_check "no argument error stored anything" no_logon_stored
