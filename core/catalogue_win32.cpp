@@ -84,10 +84,17 @@ UniqueModule mapCatalogue(const std::string& fileName) {
 }  // namespace
 
 CatalogueLookup lookUpCatalogueText(const std::string& fileName, int number, std::string& text) {
-    // Mapped afresh for each text: a run shows a handful, and nothing is left to unload while
-    // the process ends (FreeLibrary must not run from a DLL's detach).
-    const UniqueModule catalogue = mapCatalogue(fileName);
-    if (!catalogue) return CatalogueLookup::CatalogueUnreadable;
+    // Mapped once and kept: the usage text alone reads sixteen texts. The last mapping stays
+    // until the process ends, which unmaps it; unmapping it from the DLL's detach is not allowed.
+    static std::string mappedName;
+    static HMODULE mapped = nullptr;
+    if (mapped == nullptr || mappedName != fileName) {
+        if (mapped != nullptr) FreeLibrary(mapped);
+        mapped = mapCatalogue(fileName).release();
+        mappedName = fileName;
+    }
+    const HMODULE catalogue = mapped;
+    if (catalogue == nullptr) return CatalogueLookup::CatalogueUnreadable;
     if (number < 0) return CatalogueLookup::NumberMissing;
 
     // The command fills "%1" itself; FormatMessage must leave it in the text.
@@ -95,7 +102,7 @@ CatalogueLookup lookUpCatalogueText(const std::string& fileName, int number, std
     const DWORD size = FormatMessageA(
         FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS |
             FORMAT_MESSAGE_ALLOCATE_BUFFER,
-        catalogue.get(), static_cast<DWORD>(number), 0, reinterpret_cast<LPSTR>(&buffer), 0,
+        catalogue, static_cast<DWORD>(number), 0, reinterpret_cast<LPSTR>(&buffer), 0,
         nullptr);
     const DWORD error = size == 0 ? GetLastError() : ERROR_SUCCESS;
     const UniqueLocalText owner(buffer);

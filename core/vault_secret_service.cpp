@@ -15,11 +15,13 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "orvcore/secret.h"
 #include "vault.h"
@@ -65,7 +67,9 @@ static_assert(kBoundMs >= 100, "ORV_VAULT_TIMEOUT_MS is too short to reach any v
     X(g_dbus_connection_set_exit_on_close) X(secret_error_get_quark) X(secret_service_get_type) \
     X(secret_service_open) X(secret_service_open_finish) X(secret_service_store)               \
     X(secret_service_store_finish) X(secret_service_search) X(secret_service_search_finish)    \
-    X(secret_item_delete) X(secret_item_delete_finish) X(secret_item_get_attributes)           \
+    X(secret_service_search_for_dbus_paths) X(secret_service_search_for_dbus_paths_finish)     \
+    X(secret_service_delete_item_dbus_path) X(secret_service_delete_item_dbus_path_finish)     \
+    X(g_strfreev) X(secret_item_get_attributes)                                                \
     X(secret_item_get_secret) X(secret_item_get_modified) X(secret_item_get_locked)            \
     X(secret_value_new) X(secret_value_get) X(secret_value_unref)
 
@@ -133,6 +137,9 @@ std::string loadApi() {
         }
         ORV_VAULT_FUNCTIONS(ORV_LOAD)
 #undef ORV_LOAD
+        // Asking for the error domain registers the Secret Service's D-Bus error names with it,
+        // so that errors arriving from the service can be told apart by code, not only by text.
+        loaded.secret_error_get_quark();
         loaded.noPromptDomain = loaded.g_quark_from_static_string("orvane-vault-prompt-refused");
         loaded.serviceType = loaded.g_type_register_static_simple(
             loaded.secret_service_get_type(), "OrvaneNoPromptSecretService",
@@ -187,6 +194,15 @@ using CancellablePtr = std::unique_ptr<GCancellable, ObjectUnref>;
 using ConnectionPtr = std::unique_ptr<GDBusConnection, ObjectUnref>;
 using ServicePtr = std::unique_ptr<SecretService, ObjectUnref>;
 using ResultPtr = std::unique_ptr<GAsyncResult, ObjectUnref>;
+using Paths = std::vector<std::string>;
+
+// Takes a NULL-ended array of paths that GLib handed out.
+Paths takePaths(gchar** paths) {
+    Paths taken;
+    for (gchar** p = paths; p != nullptr && *p != nullptr; ++p) taken.emplace_back(*p);
+    api().g_strfreev(paths);
+    return taken;
+}
 
 const SecretSchema& schema() {
     static const SecretSchema value = [] {
@@ -293,8 +309,9 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Connects to the session bus and opens the Secret Service with a transfer session.
-    bool open() {
+    // Connects to the session bus and opens the Secret Service; with `transfer`, also the
+    // encrypted session that a secret travels in (removing needs none).
+    bool open(bool transfer = true) {
         ResultPtr result;
         GError* raw = nullptr;
         if (!call([&](auto cb, auto data) {
@@ -308,7 +325,8 @@ public:
         api().g_dbus_connection_set_exit_on_close(connection_.get(), FALSE);
 
         if (!call([&](auto cb, auto data) {
-                api().secret_service_open(api().serviceType, nullptr, SECRET_SERVICE_OPEN_SESSION,
+                api().secret_service_open(api().serviceType, nullptr,
+                                          transfer ? SECRET_SERVICE_OPEN_SESSION : SECRET_SERVICE_NONE,
                                           cancellable_.get(), cb, data);
             }, result))
             return false;
@@ -339,9 +357,9 @@ public:
 
     // Every item of our schema whose attributes include `attrs`. Locked ones are unlocked first
     // where that needs no prompt; those that stay locked are listed all the same.
-    bool search(GHashTable* attrs, bool withSecrets, ItemList& items) {
+    bool searchWithSecrets(GHashTable* attrs, ItemList& items) {
         const auto flags = static_cast<SecretSearchFlags>(
-            SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | (withSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
+            SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
         ResultPtr result;
         if (!call([&](auto cb, auto data) {
                 api().secret_service_search(service_.get(), &schema(), attrs, flags,
@@ -354,14 +372,60 @@ public:
         return true;
     }
 
-    bool remove(SecretItem* item) {
+    // The object paths of the items of our schema whose attributes include `attrs`, unlocked
+    // and locked apart. Paths only: no item is loaded, which for a thousand items is the
+    // difference between one call and a few thousand.
+    bool searchPaths(GHashTable* attrs, Paths& unlocked, Paths& locked) {
         ResultPtr result;
         if (!call([&](auto cb, auto data) {
-                api().secret_item_delete(item, cancellable_.get(), cb, data);
+                api().secret_service_search_for_dbus_paths(service_.get(), &schema(), attrs,
+                                                           cancellable_.get(), cb, data);
             }, result))
             return false;
         GError* raw = nullptr;
-        if (!api().secret_item_delete_finish(item, result.get(), &raw)) return fail(Step::Delete, raw);
+        gchar** unlockedPaths = nullptr;
+        gchar** lockedPaths = nullptr;
+        const bool found = api().secret_service_search_for_dbus_paths_finish(
+            service_.get(), result.get(), &unlockedPaths, &lockedPaths, &raw);
+        unlocked = takePaths(unlockedPaths);
+        locked = takePaths(lockedPaths);
+        if (!found) return fail(Step::Search, raw);
+        return true;
+    }
+
+    bool removePath(const std::string& path) {
+        ResultPtr result;
+        if (!call([&](auto cb, auto data) {
+                api().secret_service_delete_item_dbus_path(service_.get(), path.c_str(),
+                                                           cancellable_.get(), cb, data);
+            }, result))
+            return false;
+        GError* raw = nullptr;
+        if (api().secret_service_delete_item_dbus_path_finish(service_.get(), result.get(), &raw))
+            return true;
+        // Another run may have removed it since the search: what is gone is cleared. The service
+        // says so in one of several ways, as the item's object went with it.
+        const Api& g = api();
+        const GQuark dbus = g.g_dbus_error_quark();
+        if (g.g_error_matches(raw, g.secret_error_get_quark(), SECRET_ERROR_NO_SUCH_OBJECT) ||
+            g.g_error_matches(raw, dbus, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+            g.g_error_matches(raw, dbus, G_DBUS_ERROR_UNKNOWN_INTERFACE) ||
+            g.g_error_matches(raw, dbus, G_DBUS_ERROR_UNKNOWN_METHOD)) {
+            g.g_error_free(raw);
+            return true;
+        }
+        return fail(Step::Delete, raw);
+    }
+
+    // Removes the items at `unlocked`. A locked one cannot go without a prompt: then nothing is
+    // removed and the keyring's lock is the reason.
+    bool removePaths(const Paths& unlocked, const Paths& locked) {
+        if (!locked.empty()) {
+            reason_ = kLockedReason;
+            return false;
+        }
+        for (const std::string& path : unlocked)
+            if (!removePath(path)) return false;
         return true;
     }
 
@@ -493,12 +557,24 @@ public:
 
         // One item per system: the store replaced an item of the same user; items that an
         // earlier set left under another user go now, after the new one is safely in place.
-        ItemList items;
+        Paths unlocked, locked;
         const TablePtr bySystem = attributes(&systemName, nullptr);
-        if (!session.search(bySystem.get(), false, items)) return StoreResult::failure(session.reason());
-        for (GList* l = items.get(); l != nullptr; l = l->next) {
-            auto* item = static_cast<SecretItem*>(l->data);
-            if (userId != attributeOf(item, "user") && !session.remove(item))
+        if (!session.searchPaths(bySystem.get(), unlocked, locked))
+            return StoreResult::failure(session.reason());
+        if (unlocked.size() + locked.size() > 1) {
+            Paths mine, mineLocked;
+            const TablePtr byUser = attributes(&systemName, &userId);
+            if (!session.searchPaths(byUser.get(), mine, mineLocked))
+                return StoreResult::failure(session.reason());
+            const auto others = [&](const Paths& paths) {
+                Paths result;
+                for (const std::string& path : paths)
+                    if (std::find(mine.begin(), mine.end(), path) == mine.end() &&
+                        std::find(mineLocked.begin(), mineLocked.end(), path) == mineLocked.end())
+                        result.push_back(path);
+                return result;
+            };
+            if (!session.removePaths(others(unlocked), others(locked)))
                 return StoreResult::failure(session.reason());
         }
         return StoreResult::success();
@@ -513,7 +589,7 @@ public:
         Session session;
         ItemList items;
         const TablePtr bySystem = attributes(&systemName, nullptr);
-        if (!session.open() || !session.search(bySystem.get(), true, items))
+        if (!session.open() || !session.searchWithSecrets(bySystem.get(), items))
             return StoreResult::failure(session.reason());
 
         // A system has one item; should another program have added more, the newest counts.
@@ -564,13 +640,11 @@ private:
     static StoreResult removeMatching(const std::string* system) {
         if (std::string reason = prepare(); !reason.empty()) return StoreResult::failure(reason);
         Session session;
-        ItemList items;
+        Paths unlocked, locked;
         const TablePtr attrs = attributes(system, nullptr);
-        if (!session.open() || !session.search(attrs.get(), false, items))
+        if (!session.open(false) || !session.searchPaths(attrs.get(), unlocked, locked) ||
+            !session.removePaths(unlocked, locked))
             return StoreResult::failure(session.reason());
-        for (GList* l = items.get(); l != nullptr; l = l->next)
-            if (!session.remove(static_cast<SecretItem*>(l->data)))
-                return StoreResult::failure(session.reason());
         return StoreResult::success();
     }
 };

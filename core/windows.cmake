@@ -3,7 +3,8 @@
 
 # Windows finds a DLL by the name the command was linked against: orvcore.dll, not liborvcore.dll.
 set_target_properties(orvcore PROPERTIES PREFIX "")
-target_sources(orvcore PRIVATE catalogue_win32.cpp policy_win32.cpp vault_wincred.cpp)
+target_sources(orvcore PRIVATE catalogue_win32.cpp console_win32.cpp policy_win32.cpp
+                               vault_wincred.cpp)
 target_compile_definitions(orvcore PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_libraries(orvcore PRIVATE advapi32)
 orv_version_resource(orvcore "Orvane core services")

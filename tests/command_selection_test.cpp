@@ -105,7 +105,9 @@ TEST(Lifecycle, ObjectsAreReleasedWhenAnExceptionPasses) {
     resetCore();
     core().throwOnDisplay = true;
     EXPECT_THROW(runPrepared({"/c"}), std::runtime_error);
-    const std::vector<std::string> tail(core().calls.end() - 4, core().calls.end());
+    const std::vector<std::string> calls = core().calls;
+    resetCore();  // no later test may inherit a throwing display
+    const std::vector<std::string> tail(calls.end() - 4, calls.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"display <1463>", "~message", "~store", "~context"}));
 }
 

@@ -6,8 +6,8 @@
 # GTest::gtest_main, GTest::gmock and GTest::gmock_main.
 #
 # orv_gtest_discover(TARGET) registers a test binary's tests with CTest. In a cross build the
-# binary cannot run while it is built, so its tests are listed when ctest runs, through
-# CMAKE_CROSSCOMPILING_EMULATOR (Wine, in the prefix the test script made).
+# binary runs once, as one CTest test, through CMAKE_CROSSCOMPILING_EMULATOR (Wine, in the prefix
+# the test script made).
 
 if(CMAKE_CROSSCOMPILING)
   set(ORV_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
@@ -30,8 +30,9 @@ include(GoogleTest)
 
 function(orv_gtest_discover target)
   if(CMAKE_CROSSCOMPILING)
-    # Wine's first start in a fresh prefix takes several seconds.
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+    # Under Wine every start of the binary costs seconds: one run holds every test.
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES TIMEOUT 600)
   else()
     gtest_discover_tests(${target})
   endif()

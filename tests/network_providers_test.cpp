@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core_double/recording_core.h"
 #include "registry_double.h"
 
 namespace {
@@ -47,6 +48,7 @@ struct Listing {
 };
 
 Listing list(std::map<std::string, Key> registry) {
+    resetCore();
     registry_double::reset(std::move(registry));
     testing::internal::CaptureStdout();
     const int result = displayNetworkProviders();

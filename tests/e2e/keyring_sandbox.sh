@@ -65,6 +65,15 @@ sandbox_start() {
   <type>session</type>
   <listen>unix:path=$SANDBOX_ROOT/run/bus</listen>
   <auth>EXTERNAL</auth>
+  <!-- A desktop session bus's limits. The built-in ones are a system bus's: 128 replies in
+       flight per connection, which a search over a few hundred items already exceeds. -->
+  <limit name="max_incoming_bytes">1000000000</limit>
+  <limit name="max_outgoing_bytes">1000000000</limit>
+  <limit name="max_message_size">1000000000</limit>
+  <limit name="max_connections_per_user">100000</limit>
+  <limit name="max_names_per_connection">50000</limit>
+  <limit name="max_match_rules_per_connection">50000</limit>
+  <limit name="max_replies_per_connection">50000</limit>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>

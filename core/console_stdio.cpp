@@ -1,3 +1,4 @@
+// Linux console: the C runtime's streams.
 #include "console.h"
 
 void writeConsoleText(std::FILE* stream, const std::string& text) {
