@@ -77,6 +77,12 @@ Reading readArguments(const std::vector<std::string>& args) {
     return reading;
 }
 
+// The argument of a recorded call "<prefix><argument>)".
+std::string between(const std::string& call, const char* prefix) {
+    const std::size_t start = std::strlen(prefix);
+    return call.substr(start, call.size() - start - 1);
+}
+
 struct Shown {
     int severity;
     int number;  // 0 for a literal line
@@ -136,9 +142,9 @@ void runAndCheck(const std::uint8_t* data, std::size_t size) {
             shown.push_back({severity, number});
             if (severity == 2 && storeOperations == 0) ++errorsBeforeStore;
         } else if (startsWith(call, "replaceInsert(%1,")) {
-            shownTexts.push_back(call.substr(std::strlen("replaceInsert(%1,")));
+            shownTexts.push_back(between(call, "replaceInsert(%1,"));
         } else if (startsWith(call, "setText(")) {
-            shownTexts.push_back(call.substr(std::strlen("setText(")));
+            shownTexts.push_back(between(call, "setText("));
         } else if (startsWith(call, "setDefaultLogon(") || startsWith(call, "clearSystem(") ||
                    call == "clearAll") {
             ++storeOperations;

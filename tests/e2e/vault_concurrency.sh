@@ -32,7 +32,9 @@ printf '%s' "$other_secret" | secret-tool store --label="Another application" \
     application orvlogon-test-other kind token
 expect_other_untouched() {
     vault_secret "$looked_up/other" application orvlogon-test-other kind token
-    check "the other application's secret" "$other_secret" "$(cat "$looked_up/other")"
+    local now=changed
+    [[ "$(cat "$looked_up/other")" == "$other_secret" ]] && now=unchanged
+    check "the other application's secret" unchanged "$now"
 }
 
 # launch NAME ARG...: starts a run in the background; its pid goes into PIDS[NAME].
@@ -65,14 +67,16 @@ finish() {
     esac
 }
 
-# state SYSTEM: "USER PASSWORD" of the system's one item, "none", or "several".
+# state SYSTEM PASSWORD: "USER as-set" when the system's one item holds PASSWORD, "USER other"
+# when it holds another, "none", or "several". Passwords stay out of what a failure prints.
 state() {
-    local items
+    local items user
     items=$(vault_items system "$1" | wc -l)
     if ((items == 0)); then echo none; return; fi
     if ((items > 1)); then echo several; return; fi
     vault_secret "$looked_up/secret" xdg:schema "$ORV_SCHEMA" system "$1"
-    echo "$(vault_items system "$1" | sed 's/.* user=\([^ ]*\) .*/\1/') $(cat "$looked_up/secret")"
+    user=$(vault_items system "$1" | sed 's/.* user=\([^ ]*\) .*/\1/')
+    if [[ "$(cat "$looked_up/secret")" == "$2" ]]; then echo "$user as-set"; else echo "$user other"; fi
 }
 
 case_name "64 runs at once, each on a system of its own"
@@ -89,11 +93,11 @@ for i in $(seq 1 64); do
         finish "par$i" "$MSG_1464"
         # A set that failed may or may not have reached the vault; one that succeeded has.
         if ((RUN_RC == 0)); then
-            check "PAR$i after its set" "USER$i Pw-Hyg-Par-$i" "$(state "PAR$i")"
+            check "PAR$i after its set" "USER$i as-set" "$(state "PAR$i" "Pw-Hyg-Par-$i")"
         fi
     else
         finish "par$i" "$MSG_1465"
-        if ((RUN_RC == 0)); then check "PAR$i after its clear" none "$(state "PAR$i")"; fi
+        if ((RUN_RC == 0)); then check "PAR$i after its clear" none "$(state "PAR$i" -)"; fi
     fi
 done
 expect_other_untouched
@@ -112,18 +116,18 @@ for name in clear-all8 clear-all24; do
 done
 for i in $(seq 1 32); do
     finish "race$i" "$MSG_1464"
-    now=$(state "RACE$i")
-    if [[ "$now" != none && "$now" != "USER$i Pw-Hyg-Race-$i" ]]; then
+    now=$(state "RACE$i" "Pw-Hyg-Race-$i")
+    if [[ "$now" != none && "$now" != "USER$i as-set" ]]; then
         fail "RACE$i holds <$now>: neither nothing nor its set's logon"
     else
         pass
     fi
     if ((RUN_RC == 0 && cleared_all == 0)); then
-        check "RACE$i without a clear all" "USER$i Pw-Hyg-Race-$i" "$now"
+        check "RACE$i without a clear all" "USER$i as-set" "$now"
     fi
 done
 if ((cleared_all)); then
-    for i in $(seq 1 16); do check "BEFORE$i after clear all" none "$(state "BEFORE$i")"; done
+    for i in $(seq 1 16); do check "BEFORE$i after clear all" none "$(state "BEFORE$i" -)"; done
 fi
 expect_other_untouched
 

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The Windows build under Wine with many runs at once against Wine's Credential Manager, held to
+# what vault_concurrency.sh holds the Linux build to:
+#   1. 64 runs at once, each setting or clearing a system of its own: afterwards each system is as
+#      its run left it.
+#   2. Clear all racing sets: each system a set names holds exactly that set's logon or nothing; a
+#      logon stored before the race is gone once a clear all succeeded.
+# Every run ends 0 (Wine's Credential Manager is the registry, which does not fail under load);
+# another application's credential is untouched. The vault faults of the Linux tests (no bus, a
+# locked or stopped service) have no counterpart that Wine can show.
+#
+#   tests/e2e/wine_concurrency.sh BUILD_WIN
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source=../../scripts/lib/wine-sandbox.sh
+. "$root/scripts/lib/wine-sandbox.sh"
+
+win_build=$(cd "${1:?usage: wine_concurrency.sh BUILD_WIN}" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-wine-load.XXXXXX")
+cleanup() {
+    rm -rf "$work"
+    orv_sandbox_cleanup
+}
+trap cleanup EXIT
+
+orv_sandbox_start || exit 1
+orv_install_windows_folder "$win_build"
+# One wineserver for the whole script, so that the runs at once share it as a session does.
+wineserver -p 2>/dev/null
+
+cxx=$(command -v x86_64-w64-mingw32-g++-posix || command -v x86_64-w64-mingw32-g++)
+credcheck_exe=$work/credcheck.exe
+if ! "$cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static -o "$credcheck_exe" \
+        "$here/credcheck.cpp" -ladvapi32; then
+    echo "credcheck.cpp does not build" >&2
+    exit 1
+fi
+credcheck() { wine "$credcheck_exe" "$@" | sed 's/\r$//'; }
+prefix='Orvane/Security/'
+hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
+# state SYSTEM: "user=U blob=HEX" of its credential, or "none".
+state() {
+    local got
+    got=$(credcheck get "$prefix$1" | grep -v '^persist=' | tr '\n' ' ')
+    echo "${got:-none}"
+}
+
+declare -A pids
+launch() {
+    local name=$1
+    shift
+    orv_run "$work/$name.out" "$work/$name.err" "$@" &
+    pids[$name]=$!
+}
+# finish NAME: waits for the run and checks that it ended 0 with nothing on standard error.
+finish() {
+    wait "${pids[$1]}"
+    rc=$?
+    orv_check "$1 ended 0" test "$rc" = 0
+    orv_check "$1 wrote no error" test ! -s "$work/$1.err"
+}
+
+credcheck put Other/App/load someone "Pw-Hyg-WineOther" >/dev/null
+other_untouched() {
+    orv_check "$1: the other application's credential" \
+        test "$(credcheck get Other/App/load | tr '\n' ' ')" = \
+        "user=someone blob=$(hex Pw-Hyg-WineOther) persist=2 "
+}
+
+# 1. Distinct systems, half set and half cleared, all at once.
+for i in $(seq 33 64); do orv_run "$work/old.out" "$work/old.err" "PAR$i" /u "old$i" /p "Pw-Hyg-WOld-$i"; done
+for i in $(seq 1 64); do
+    if ((i <= 32)); then launch "par$i" "PAR$i" /u "user$i" /p "Pw-Hyg-WPar-$i"; else launch "par$i" "par$i" /c; fi
+done
+for i in $(seq 1 64); do
+    finish "par$i"
+    if ((i <= 32)); then
+        orv_check "PAR$i after its set" test "$(state "PAR$i")" = "user=USER$i blob=$(hex "Pw-Hyg-WPar-$i") "
+    else
+        orv_check "PAR$i after its clear" test "$(state "PAR$i")" = none
+    fi
+done
+other_untouched "64 runs at once"
+
+# 2. Clear all racing sets.
+orv_run "$work/c.out" "$work/c.err" /c
+for i in $(seq 1 16); do orv_run "$work/b.out" "$work/b.err" "BEFORE$i" /u before /p "Pw-Hyg-WBefore-$i"; done
+for i in $(seq 1 32); do
+    launch "race$i" "RACE$i" /u "user$i" /p "Pw-Hyg-WRace-$i"
+    if ((i == 8 || i == 24)); then launch "clear-all$i" /c; fi
+done
+finish clear-all8
+finish clear-all24
+for i in $(seq 1 32); do
+    finish "race$i"
+    now=$(state "RACE$i")
+    orv_check "RACE$i holds its set's logon or nothing" \
+        test "$now" = none -o "$now" = "user=USER$i blob=$(hex "Pw-Hyg-WRace-$i") "
+done
+for i in $(seq 1 16); do orv_check "BEFORE$i after clear all" test "$(state "BEFORE$i")" = none; done
+other_untouched "clear all racing sets"
+
+orv_run "$work/c.out" "$work/c.err" /c
+orv_check "a quiet clear all afterwards leaves no default logon" \
+    test "$(credcheck count "$prefix*")" = 0
+other_untouched "after a quiet clear all"
+
+# No run's output holds a password.
+orv_check "no password in any output" test -z "$(grep -l 'Pw-Hyg-' "$work"/*.out "$work"/*.err 2>/dev/null)"
+wineserver -k 2>/dev/null
+orv_summary
