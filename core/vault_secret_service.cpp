@@ -7,7 +7,8 @@
 // that slips past the table fails the build instead of the first run. The library is never
 // unloaded: GLib's type system cannot be torn down.
 //
-// Every operation runs on a private main context under one time bound. A Secret Service that
+// Every operation runs on a private main context, and no call of it may go unanswered longer
+// than one time bound. A Secret Service that
 // wants to show a prompt (a locked keyring) gets an immediate refusal from our own service class:
 // a console command has nobody to answer a prompt, and a script must not wait for one.
 #define SECRET_API_SUBJECT_TO_CHANGE
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,9 +46,10 @@ constexpr const char* kLockedReason =
 constexpr const char* kNoServiceHint =
     "start a Secret Service such as gnome-keyring (gnome-keyring-daemon --start --components=secrets)";
 
-// The bound of one whole operation, connection included. When it passes, the operation is
-// cancelled; a part of GLib that does not honour the cancellation gets a short grace, after which
-// the operation is abandoned and reported as failed.
+// How long the vault may leave one call unanswered (connecting counts as one). When it passes,
+// the operation is cancelled; a part of GLib that does not honour the cancellation gets a short
+// grace, after which the operation is abandoned and reported as failed. An operation that keeps
+// getting answers, such as clearing a thousand logons, is not cut short.
 constexpr unsigned kBoundMs = ORV_VAULT_TIMEOUT_MS;
 constexpr unsigned kGraceMs = kBoundMs / 5 < 1000 ? kBoundMs / 5 : 1000;
 static_assert(kBoundMs >= 100, "ORV_VAULT_TIMEOUT_MS is too short to reach any vault");
@@ -118,7 +121,9 @@ std::string loadApi() {
     static std::once_flag once;
     static std::string failure;
     std::call_once(once, [] {
-        void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        // Lazy binding: the libraries' own calls are bound as they are first made, not all at
+        // once. Every function this file uses is looked up and checked below.
+        void* library = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
         if (library == nullptr) {
             const char* detail = dlerror();
             failure = std::string("the Secret Service client library ") + kLibrary +
@@ -292,15 +297,14 @@ class Session {
 public:
     // Rounds of idle work run when a session ends; a few are ever needed.
     static constexpr int kDrainLimit = 64;
+    // Removals sent before the first is answered.
+    static constexpr std::size_t kRemovalsInFlight = 64;
 
     // What the failure of one step of the conversation means to the user.
     enum class Step { Bus, Service, Store, Search, Delete };
 
     Session() : context_(api().g_main_context_new()), cancellable_(api().g_cancellable_new()) {
         api().g_main_context_push_thread_default(context_.get());
-        bound_.reset(api().g_timeout_source_new(kBoundMs));
-        api().g_source_set_callback(bound_.get(), onBound, this, nullptr);
-        api().g_source_attach(bound_.get(), context_.get());
     }
     ~Session() {
         bound_.reset();
@@ -401,15 +405,47 @@ public:
         return true;
     }
 
-    bool removePath(const std::string& path) {
-        ResultPtr result;
-        if (!call([&](auto cb, auto data) {
-                api().secret_service_delete_item_dbus_path(service_.get(), path.c_str(),
-                                                           cancellable_.get(), cb, data);
-            }, result))
+    // Removes the items at `unlocked`. A locked one cannot go without a prompt: then nothing is
+    // removed and the keyring's lock is the reason. The removals go out kRemovalsInFlight at a
+    // time: the service answers each only once it has rewritten its keyring file, and waiting for
+    // every answer in turn makes clearing a thousand logons take several times as long. The
+    // bound starts afresh with every answer, so that it catches a silent vault, not a large one.
+    bool removePaths(const Paths& unlocked, const Paths& locked) {
+        if (!locked.empty()) {
+            reason_ = kLockedReason;
             return false;
+        }
+        std::deque<std::shared_ptr<Completion>> inFlight;
+        std::size_t next = 0;
+        while (next < unlocked.size() || !inFlight.empty()) {
+            for (; next < unlocked.size() && inFlight.size() < kRemovalsInFlight; ++next) {
+                inFlight.push_back(std::make_shared<Completion>());
+                api().secret_service_delete_item_dbus_path(
+                    service_.get(), unlocked[next].c_str(), cancellable_.get(), complete,
+                    new std::shared_ptr<Completion>(inFlight.back()));
+            }
+            restartBound();
+            const std::shared_ptr<Completion> oldest = inFlight.front();
+            inFlight.pop_front();
+            while (!oldest->done && !abandoned_) api().g_main_context_iteration(context_.get(), TRUE);
+            if (!oldest->done) {
+                reason_ = timeoutReason();
+                return false;
+            }
+            if (!removed(oldest->result.get())) return false;
+        }
+        return true;
+    }
+
+    const std::string& reason() const { return reason_; }
+
+private:
+    // Starts an asynchronous call and runs the private context until it completes or the bound
+    // passes. `start` gets the callback and its data.
+    // Whether the removal that `result` ends went through.
+    bool removed(GAsyncResult* result) {
         GError* raw = nullptr;
-        if (api().secret_service_delete_item_dbus_path_finish(service_.get(), result.get(), &raw))
+        if (api().secret_service_delete_item_dbus_path_finish(service_.get(), result, &raw))
             return true;
         // Another run may have removed it since the search: what is gone is cleared. The service
         // says so in one of several ways, as the item's object went with it.
@@ -425,25 +461,17 @@ public:
         return fail(Step::Delete, raw);
     }
 
-    // Removes the items at `unlocked`. A locked one cannot go without a prompt: then nothing is
-    // removed and the keyring's lock is the reason.
-    bool removePaths(const Paths& unlocked, const Paths& locked) {
-        if (!locked.empty()) {
-            reason_ = kLockedReason;
-            return false;
-        }
-        for (const std::string& path : unlocked)
-            if (!removePath(path)) return false;
-        return true;
+    // Starts the bound afresh: it limits how long the vault may leave one call unanswered.
+    void restartBound() {
+        if (timedOut_) return;
+        bound_.reset(api().g_timeout_source_new(kBoundMs));
+        api().g_source_set_callback(bound_.get(), onBound, this, nullptr);
+        api().g_source_attach(bound_.get(), context_.get());
     }
 
-    const std::string& reason() const { return reason_; }
-
-private:
-    // Starts an asynchronous call and runs the private context until it completes or the bound
-    // passes. `start` gets the callback and its data.
     template <typename Start>
     bool call(Start start, ResultPtr& result) {
+        restartBound();
         auto completion = std::make_shared<Completion>();
         start(complete, new std::shared_ptr<Completion>(completion));
         while (!completion->done && !abandoned_) api().g_main_context_iteration(context_.get(), TRUE);
