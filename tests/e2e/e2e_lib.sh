@@ -83,10 +83,12 @@ expect_run() {
 
 # Fails when any remembered password appears in a file under DIR (recursively).
 check_no_secret_in() {
-    local dir=$1 what=$2 secret hits
-    for secret in "${E2E_SECRETS[@]}"; do
-        hits=$(grep -rlF -e "$secret" "$dir" 2>/dev/null)
-        check "password <$(printf '%q' "$secret")> in $what" "" "$hits"
+    local dir=$1 what=$2 i hits
+    # A failure names the password by its place in the script's list, never by its text: the
+    # report of a failing run must not become a place where the password is found.
+    for i in "${!E2E_SECRETS[@]}"; do
+        hits=$(grep -rlF -e "${E2E_SECRETS[i]}" "$dir" 2>/dev/null)
+        check "password number $((i + 1)) of this script in $what" "" "$hits"
     done
 }
 
