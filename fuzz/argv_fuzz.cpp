@@ -16,6 +16,7 @@
 #include "core_double/recording_core.h"
 #include "registry_double.h"
 #include "orvlogon.h"
+#include "process_args.h"
 
 namespace {
 
@@ -108,21 +109,12 @@ void runAndCheck(const std::uint8_t* data, std::size_t size) {
     }
     if (!current.empty() && args.size() < kMaxArguments) args.push_back(current);
 
-    // Mutable copies, as a process gets them: the command overwrites a password argument.
-    std::vector<std::vector<char>> storage;
-    storage.push_back({'o', 'r', 'v', 'l', 'o', 'g', 'o', 'n', '\0'});
-    for (const std::string& arg : args) {
-        storage.emplace_back(arg.begin(), arg.end());
-        storage.back().push_back('\0');
-    }
-    std::vector<char*> argv;
-    for (auto& arg : storage) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    ProcessArgs process(args);
 
     resetCore();
     core().functionAvailable = !turnedOff;
     if (storeFails) core().storeFailure = kFailureReason;
-    const int exitCode = orvlogonMain(static_cast<int>(storage.size()), argv.data());
+    const int exitCode = orvlogonMain(process.argc(), process.argv());
     const std::vector<std::string>& calls = core().calls;
 
     if (exitCode != 0 && exitCode != 20) fault("exit code other than 0 and 20", args);

@@ -1,18 +1,10 @@
 #include "run_command.h"
 
 #include "orvlogon.h"
+#include "process_args.h"
 
 CommandRun runPrepared(const std::vector<std::string>& args) {
-    // Mutable copies, as a process gets them: the command may overwrite a password argument.
-    std::vector<std::vector<char>> storage;
-    storage.push_back({'o', 'r', 'v', 'l', 'o', 'g', 'o', 'n', '\0'});
-    for (const std::string& arg : args) {
-        storage.emplace_back(arg.begin(), arg.end());
-        storage.back().push_back('\0');
-    }
-    std::vector<char*> argv;
-    for (auto& arg : storage) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    ProcessArgs process(args);
 
     // Ends the capture also when the run throws, so that the next test can capture again.
     struct Capture {
@@ -28,12 +20,11 @@ CommandRun runPrepared(const std::vector<std::string>& args) {
     } capture;
 
     CommandRun run;
-    run.exitCode = orvlogonMain(static_cast<int>(storage.size()), argv.data());
+    run.exitCode = orvlogonMain(process.argc(), process.argv());
     run.out = capture.take();
     run.events = core().events();
     run.calls = core().calls;
-    for (std::size_t i = 1; i < storage.size(); ++i)
-        run.argvAfter.emplace_back(storage[i].data(), storage[i].size() - 1);
+    for (std::size_t i = 1; i <= args.size(); ++i) run.argvAfter.push_back(process.after(i));
     return run;
 }
 

@@ -88,3 +88,26 @@ orv_run() {
 orv_unix_text() {
     sed 's/\r$//' "$1"
 }
+
+# orv_test_start NAME BUILD_WIN: the start of a test script: a work folder (in $work), a fresh
+# prefix, the Windows folder installed in it, and both removed when the script ends.
+orv_test_start() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-$1.XXXXXX")
+    trap 'rm -rf "$work"; orv_sandbox_cleanup' EXIT
+    orv_sandbox_start || exit 1
+    orv_install_windows_folder "$2"
+}
+
+# orv_build_credcheck: builds the test tool that reads credentials back, with the compiler the
+# command is built with (orv_cxx), and defines credcheck ARG... to run it. Needs $work.
+orv_build_credcheck() {
+    credcheck_exe=$work/credcheck.exe
+    if ! "$orv_cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static -o "$credcheck_exe" \
+            "$orv_e2e_dir/credcheck.cpp" -ladvapi32; then
+        echo "credcheck.cpp does not build" >&2
+        exit 1
+    fi
+    credcheck() { wine "$credcheck_exe" "$@" | sed 's/\r$//'; }
+}
+orv_cxx=$(command -v x86_64-w64-mingw32-g++-posix || command -v x86_64-w64-mingw32-g++)
+orv_e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tests/e2e" && pwd)

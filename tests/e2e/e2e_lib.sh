@@ -57,17 +57,32 @@ read_exact() {
 # Passwords given with /p are remembered for the final scan of every output; a value that looks
 # like an option is not one (the scripts use no password that starts with "/").
 orv() {
-    local a prev=""
-    for a in "$@"; do
-        if [[ "${prev,,}" == "/p" && -n "$a" && "$a" != /* ]]; then E2E_SECRETS+=("$a"); fi
-        prev=$a
-    done
+    e2e_remember_secrets "$@"
     E2E_RUN_COUNT=$((E2E_RUN_COUNT + 1))
     local base="$E2E_RUNS/run$E2E_RUN_COUNT"
     "$ORVLOGON" "$@" >"$base.out" 2>"$base.err" </dev/null
     RUN_RC=$?
     read_exact RUN_OUT "$base.out"
     read_exact RUN_ERR "$base.err"
+}
+
+# Remembers the passwords given with /p in ARG..., for the final scan of every output.
+e2e_remember_secrets() {
+    local a prev=""
+    for a in "$@"; do
+        if [[ "${prev,,}" == "/p" && -n "$a" && "$a" != /* ]]; then E2E_SECRETS+=("$a"); fi
+        prev=$a
+    done
+}
+
+# orv_bg NAME ARG...: starts the command in the background, its output kept with the other runs'
+# as NAME.out and NAME.err; sets BG_PID.
+orv_bg() {
+    local name=$1
+    shift
+    e2e_remember_secrets "$@"
+    "$ORVLOGON" "$@" >"$E2E_RUNS/$name.out" 2>"$E2E_RUNS/$name.err" </dev/null &
+    BG_PID=$!
 }
 
 # expect_run RC STDOUT STDERR: the last run's exit code and exact output. A line end is added to

@@ -40,14 +40,8 @@ expect_other_untouched() {
 # launch NAME ARG...: starts a run in the background; its pid goes into PIDS[NAME].
 declare -A PIDS
 launch() {
-    local name=$1 a prev=""
-    shift
-    for a in "$@"; do
-        [[ "${prev,,}" == "/p" ]] && E2E_SECRETS+=("$a")
-        prev=$a
-    done
-    "$ORVLOGON" "$@" >"$E2E_RUNS/$name.out" 2>"$E2E_RUNS/$name.err" </dev/null &
-    PIDS[$name]=$!
+    orv_bg "$@"
+    PIDS[$1]=$BG_PID
 }
 
 # finish NAME FAILURE_MESSAGE: waits for the run; sets RUN_RC and checks that it ended 0, or 20

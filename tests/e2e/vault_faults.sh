@@ -58,18 +58,6 @@ healthy_run_works() {
         "$(vault_items system HEALTHY)"
 }
 
-# Starts the command in the background, its output kept with the other runs'.
-# bg_start NAME ARG...: sets BG_PID.
-bg_start() {
-    local name=$1 a prev=""
-    shift
-    for a in "$@"; do
-        [[ "${prev,,}" == "/p" ]] && E2E_SECRETS+=("$a")
-        prev=$a
-    done
-    "$ORVLOGON" "$@" >"$E2E_RUNS/$name.out" 2>"$E2E_RUNS/$name.err" </dev/null &
-    BG_PID=$!
-}
 # bg_wait NAME PID: waits for it and sets RUN_RC, RUN_OUT and RUN_ERR.
 bg_wait() {
     wait "$2"
@@ -134,11 +122,11 @@ sandbox_start
 for i in 1 2 3 4 5 6 7 8; do orv "GONE$i" /u user4 /p "Pw-Hyg-Fault-5$i"; done
 kill -STOP "$SANDBOX_KEYRING_PID"
 start=$(now_ms)
-bg_start set GONE1 /u user5 /p Pw-Hyg-Fault-6
+orv_bg set GONE1 /u user5 /p Pw-Hyg-Fault-6
 set_pid=$BG_PID
-bg_start clear GONE2 /c
+orv_bg clear GONE2 /c
 clear_pid=$BG_PID
-bg_start clear-all /c
+orv_bg clear-all /c
 clear_all_pid=$BG_PID
 sleep 1
 kill -KILL "$SANDBOX_KEYRING_PID"

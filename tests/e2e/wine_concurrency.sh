@@ -18,26 +18,11 @@ root=$(cd "$here/../.." && pwd)
 . "$root/scripts/lib/wine-sandbox.sh"
 
 win_build=$(cd "${1:?usage: wine_concurrency.sh BUILD_WIN}" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-wine-load.XXXXXX")
-cleanup() {
-    rm -rf "$work"
-    orv_sandbox_cleanup
-}
-trap cleanup EXIT
-
-orv_sandbox_start || exit 1
-orv_install_windows_folder "$win_build"
+orv_test_start wine-load "$win_build"
 # One wineserver for the whole script, so that the runs at once share it as a session does.
 wineserver -p 2>/dev/null
 
-cxx=$(command -v x86_64-w64-mingw32-g++-posix || command -v x86_64-w64-mingw32-g++)
-credcheck_exe=$work/credcheck.exe
-if ! "$cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static -o "$credcheck_exe" \
-        "$here/credcheck.cpp" -ladvapi32; then
-    echo "credcheck.cpp does not build" >&2
-    exit 1
-fi
-credcheck() { wine "$credcheck_exe" "$@" | sed 's/\r$//'; }
+orv_build_credcheck
 prefix='Orvane/Security/'
 hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
 # state SYSTEM: "user=U blob=HEX" of its credential, or "none".

@@ -20,15 +20,7 @@ if [ ! -x "$linux_orvlogon" ]; then
 fi
 linux_orvlogon=$(cd "$(dirname "$linux_orvlogon")" && pwd)/$(basename "$linux_orvlogon")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-diff.XXXXXX")
-cleanup() {
-    rm -rf "$work"
-    orv_sandbox_cleanup
-}
-trap cleanup EXIT
-
-orv_sandbox_start || exit 1
-orv_install_windows_folder "$win_build"
+orv_test_start diff "$win_build"
 
 control='HKLM\System\CurrentControlSet\Control\NetworkProvider'
 order="$control\\Order"

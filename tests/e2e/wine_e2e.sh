@@ -21,25 +21,8 @@ if [ -n "$linux_orvlogon" ]; then
 fi
 mc=$root/core/orvcomsg.mc
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-e2e.XXXXXX")
-cleanup() {
-    rm -rf "$work"
-    orv_sandbox_cleanup
-}
-trap cleanup EXIT
-
-orv_sandbox_start || exit 1
-orv_install_windows_folder "$win_build"
-
-# The test tool that reads credentials back, built with the same compiler as the command.
-cxx=$(command -v x86_64-w64-mingw32-g++-posix || command -v x86_64-w64-mingw32-g++)
-credcheck_exe=$work/credcheck.exe
-if ! "$cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static -o "$credcheck_exe" \
-        "$here/credcheck.cpp" -ladvapi32; then
-    echo "credcheck.cpp does not build" >&2
-    exit 1
-fi
-credcheck() { wine "$credcheck_exe" "$@" | sed 's/\r$//'; }
+orv_test_start e2e "$win_build"
+orv_build_credcheck
 prefix='Orvane/Security/'
 
 # The text of message N as orvcomsg.mc has it.
@@ -218,7 +201,7 @@ orv_check "no password appeared in any output" \
 
 # Built against the installed orvcore.dll and run beside it, as the command is.
 catdump_exe=$ORV_INSTALLED/catdump.exe
-if "$cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static \
+if "$orv_cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static \
         -I"$root/core/include" -o "$catdump_exe" "$here/catdump.cpp" "$win_build/core/liborvcore.dll.a"; then
     numbers=$(sed -n 's/^MessageId=[ \t]*\([0-9][0-9]*\).*/\1/p' "$mc")
     # shellcheck disable=SC2086
