@@ -42,28 +42,45 @@ orv_sandbox_cleanup() {
     fi
 }
 
-# Sets WINEPREFIX to the run's prefix, making a fresh one when there is none. The caller's EXIT
-# trap calls orv_sandbox_cleanup, which removes a prefix made here.
+# Keeps one wineserver running in the prefix until it is killed. A server left to itself shuts
+# the prefix's own processes down each time the last program ends, and a program that starts
+# just then now and then loses its connection ("wine client error ... Connection reset by peer")
+# and ends with exit code 1 before it has run. A server already running stays as it is.
+#
+# The prefix's own processes (services, devices, desktop) then live as long as the server. They
+# are started here, with no terminal or pipe of ours: started by a test's first program, they
+# would hold its output pipe open, and a reader of it (ctest, $(...)) would wait for good.
+orv_wine_keep_server() {
+    wineserver -p 2>/dev/null || true
+    wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+# Sets WINEPREFIX to the run's prefix, making a fresh one when there is none, with a server kept
+# running in it. The caller's EXIT trap calls orv_sandbox_cleanup, which removes a prefix made
+# here.
 orv_sandbox_start() {
     export WINEDEBUG=-all
     # No Mono or Gecko installer prompts: the tests run console programs only.
     export WINEDLLOVERRIDES="mscoree,mshtml="
     if [ -n "${ORV_WINE_SANDBOX:-}" ]; then
         export WINEPREFIX=$ORV_WINE_SANDBOX
-        return 0
+    else
+        orv_own_prefix=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-wine.XXXXXX")
+        export WINEPREFIX=$orv_own_prefix
+        if ! wineboot -i >/dev/null 2>&1; then
+            echo "wineboot -i failed in $WINEPREFIX" >&2
+            return 1
+        fi
+        wineserver -w
     fi
-    orv_own_prefix=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-wine.XXXXXX")
-    export WINEPREFIX=$orv_own_prefix
-    if ! wineboot -i >/dev/null 2>&1; then
-        echo "wineboot -i failed in $WINEPREFIX" >&2
-        return 1
-    fi
-    wineserver -w
+    orv_wine_keep_server
 }
 
-# Waits until the prefix's wineserver has ended, which writes its registry to system.reg.
+# Ends the prefix's wineserver, which writes its registry to system.reg, and starts it again.
 orv_wine_flush() {
+    wineserver -k 2>/dev/null
     wineserver -w
+    orv_wine_keep_server
 }
 
 # Copies the folder a user copies to a Windows machine into the prefix, under a path with a

@@ -65,8 +65,13 @@ if [[ -n "$windows_dir" ]] && command -v wine >/dev/null; then
     e2e_on_exit "WINEPREFIX='$wine_root/prefix' wineserver -k 2>/dev/null; rm -rf '$wine_root'"
     export WINEPREFIX=$wine_root/prefix WINEDEBUG=-all
     wineboot -i >/dev/null 2>&1
+    # A server kept running, as in the Windows tests: one left to itself can drop a program
+    # that starts while it shuts the prefix's own processes down. Killing it writes the hives.
+    wineserver -w
+    wineserver -p 2>/dev/null
     wine "$windows_dir/orvlogon.exe" HYGIENE3 /u user3 /p "${marker}Wine-$$" >/dev/null 2>&1
     check "setting exit code under Wine" 0 "$?"
+    wineserver -k 2>/dev/null
     wineserver -w
     check "the logon was written to the prefix" 1 "$(grep -q 'HYGIENE3' "$WINEPREFIX/user.reg" && echo 1)"
     check "files holding a password" "" "$(files_with_marker "$WINEPREFIX")"

@@ -126,6 +126,10 @@ then
     mkdir -p "$work/wine-home"
     export WINEDEBUG=-all HOME="$work/wine-home"
     WINEPREFIX=$real wineboot -i >/dev/null 2>&1
+    # A server kept running, as in the Windows tests: one left to itself can drop a program
+    # that starts while it shuts the prefix's own processes down. Killing it writes the hive.
+    WINEPREFIX=$real wineserver -w
+    WINEPREFIX=$real wineserver -p 2>/dev/null
     reg() { WINEPREFIX=$real wine reg add "$@" /f >/dev/null 2>&1; }
     reg 'HKLM\System\CurrentControlSet\Control\NetworkProvider\Order' /v ProviderOrder \
         /t REG_SZ /d 'Real,None'
@@ -133,6 +137,7 @@ then
         /d 'Réal "provider"'
     reg 'HKLM\System\CurrentControlSet\Services\Real\NetworkProvider' /v ProviderPath \
         /t REG_EXPAND_SZ /d '%SystemRoot%\system32\real.dll'
+    WINEPREFIX=$real wineserver -k 2>/dev/null
     WINEPREFIX=$real wineserver -w
     check "a prefix Wine made" 0 "$heading"$'\n\n''  Name: Réal "provider"'$'\n'\
 '  ProviderPath: %SystemRoot%\system32\real.dll'$'\n\n' WINEPREFIX="$real" -- /d

@@ -19,8 +19,6 @@ root=$(cd "$here/../.." && pwd)
 
 win_build=$(cd "${1:?usage: wine_concurrency.sh BUILD_WIN}" && pwd)
 orv_test_start wine-load "$win_build"
-# One wineserver for the whole script, so that the runs at once share it as a session does.
-wineserver -p 2>/dev/null
 
 orv_build_credcheck
 prefix='Orvane/Security/'
@@ -94,5 +92,4 @@ other_untouched "after a quiet clear all"
 
 # No run's output holds a password.
 orv_check "no password in any output" test -z "$(grep -l 'Pw-Hyg-' "$work"/*.out "$work"/*.err 2>/dev/null)"
-wineserver -k 2>/dev/null
 orv_summary
