@@ -3,11 +3,17 @@
 # what vault_concurrency.sh holds the Linux build to:
 #   1. 64 runs at once, each setting or clearing a system of its own: afterwards each system is as
 #      its run left it.
-#   2. Clear all racing sets: each system a set names holds exactly that set's logon or nothing; a
-#      logon stored before the race is gone once a clear all succeeded.
+#   2. Clear all racing sets, with ORV_WINE_LOAD=1 only: each system a set names holds exactly
+#      that set's logon or nothing; a logon stored before the race is gone once a clear all
+#      succeeded.
 # Every run ends 0 (Wine's Credential Manager is the registry, which does not fail under load);
 # another application's credential is untouched. The vault faults of the Linux tests (no bus, a
 # locked or stopped service) have no counterpart that Wine can show.
+#
+# Case 2 is on request because Wine's CredEnumerate is not safe against a writer: it sizes its
+# result in one pass over the credentials and fills it in a second, so a credential written in
+# between is copied past the end of the block. The clear all then crashes or hangs now and then
+# (about 1 run of this script in 18 here). Windows lists its credentials in one step.
 #
 #   tests/e2e/wine_concurrency.sh BUILD_WIN
 set -u
@@ -68,22 +74,28 @@ done
 other_untouched "64 runs at once"
 
 # 2. Clear all racing sets.
-orv_run "$work/c.out" "$work/c.err" /c
-for i in $(seq 1 16); do orv_run "$work/b.out" "$work/b.err" "BEFORE$i" /u before /p "Pw-Hyg-WBefore-$i"; done
-for i in $(seq 1 32); do
-    launch "race$i" "RACE$i" /u "user$i" /p "Pw-Hyg-WRace-$i"
-    if ((i == 8 || i == 24)); then launch "clear-all$i" /c; fi
-done
-finish clear-all8
-finish clear-all24
-for i in $(seq 1 32); do
-    finish "race$i"
-    now=$(state "RACE$i")
-    orv_check "RACE$i holds its set's logon or nothing" \
-        test "$now" = none -o "$now" = "user=USER$i blob=$(hex "Pw-Hyg-WRace-$i") "
-done
-for i in $(seq 1 16); do orv_check "BEFORE$i after clear all" test "$(state "BEFORE$i")" = none; done
-other_untouched "clear all racing sets"
+if [ "${ORV_WINE_LOAD:-0}" = 1 ]; then
+    orv_run "$work/c.out" "$work/c.err" /c
+    for i in $(seq 1 16); do
+        orv_run "$work/b.out" "$work/b.err" "BEFORE$i" /u before /p "Pw-Hyg-WBefore-$i"
+    done
+    for i in $(seq 1 32); do
+        launch "race$i" "RACE$i" /u "user$i" /p "Pw-Hyg-WRace-$i"
+        if ((i == 8 || i == 24)); then launch "clear-all$i" /c; fi
+    done
+    finish clear-all8
+    finish clear-all24
+    for i in $(seq 1 32); do
+        finish "race$i"
+        now=$(state "RACE$i")
+        orv_check "RACE$i holds its set's logon or nothing" \
+            test "$now" = none -o "$now" = "user=USER$i blob=$(hex "Pw-Hyg-WRace-$i") "
+    done
+    for i in $(seq 1 16); do
+        orv_check "BEFORE$i after clear all" test "$(state "BEFORE$i")" = none
+    done
+    other_untouched "clear all racing sets"
+fi
 
 orv_run "$work/c.out" "$work/c.err" /c
 orv_check "a quiet clear all afterwards leaves no default logon" \
