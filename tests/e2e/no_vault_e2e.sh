@@ -17,7 +17,7 @@ situations=(
 )
 # failure message | arguments
 commands=(
-    "$MSG_1464|sys1 /u user1 /p Unreached-Secret-42"
+    "$MSG_1464|sys1 /u user1 /p Pw-Hyg-Unreached-42"
     "$MSG_1465|sys1 /c"
     "$MSG_1465|sys1 /u user1 /c"
     "$MSG_1465|/c"

@@ -24,7 +24,7 @@ mkdir -p "$(dirname "$policy")"
 e2e_on_exit 'rm -f "$policy"'
 sandbox_start
 
-orv kept /u keeper /p Kept-Secret-9081
+orv kept /u keeper /p Pw-Hyg-Kept-9081
 stored=$(vault_items)
 
 # name | file content
@@ -36,7 +36,7 @@ refusals=(
 )
 for row in "${refusals[@]}"; do
     printf '%s\n' "${row#*|}" >"$policy"
-    for argline in "sys1 /u user1 /p Refused-Secret-5150" "kept /c" "/c" "/?" ""; do
+    for argline in "sys1 /u user1 /p Pw-Hyg-Refused-5150" "kept /c" "/c" "/?" ""; do
         case_name "${row%%|*}: orvlogon $argline"
         read -r -a args <<<"$argline"
         orv "${args[@]}"
@@ -49,7 +49,7 @@ done
 for content in "4302 = 0" "4301 = 0"$'\n'"4301 = 1" "# comments only"; do
     case_name "allowed by: $(printf '%q' "$content")"
     printf '%s\n' "$content" >"$policy"
-    orv sys2 /u user2 /p Allowed-Secret-2718
+    orv sys2 /u user2 /p Pw-Hyg-Allowed-2718
     expect_run 0 "$MSG_1441" ""
     orv sys2 /c
     expect_run 0 "$MSG_1463" ""

@@ -7,9 +7,9 @@ source "$here/keyring_sandbox.sh"
 sandbox_start
 
 # Passwords with spaces, bytes above 127 (not all of them UTF-8) and shell-special characters.
-PW1=$'Fjord p\xe9 ss\xff w\xc3\xb6rd *$1'
-PW2='second Secret-7342 "quoted"'
-PW3=$'third \xe2\x82\xac sequence 9911'
+PW1=$'Pw-Hyg-Fjord p\xe9 ss\xff w\xc3\xb6rd *$1'
+PW2='Pw-Hyg-second Secret-7342 "quoted"'
+PW3=$'Pw-Hyg-third \xe2\x82\xac sequence 9911'
 secret_file="$E2E_RUNS/secret"
 
 # expect_secret SYSTEM PASSWORD: the item of SYSTEM holds exactly these bytes.
@@ -48,7 +48,7 @@ done
 
 case_name "clear one system: whatever the user ID, other systems stay"
 # Arguments after the system name of each clear.
-clears=("/c" "/C" "/u user1 /c" "/c /u someone" "/p unused-Clear-Pw-58 /c")
+clears=("/c" "/C" "/u user1 /c" "/c /u someone" "/p Pw-Hyg-unused-58 /c")
 for args in "${clears[@]}"; do
     orv sys1 /u user1 /p "$PW1"
     orv sys2 /u user2 /p "$PW2"
@@ -57,21 +57,21 @@ for args in "${clears[@]}"; do
     expect_run 0 "$MSG_1463" ""
     check "items after sys1 $args" "system=SYS2 user=USER2 label=$(label SYS2)" "$(vault_items)"
 done
-E2E_SECRETS+=("unused-Clear-Pw-58")
+E2E_SECRETS+=("Pw-Hyg-unused-58")
 
 case_name "clear all leaves another application's secrets alone"
-printf '%s' "other-app-Secret-4711" | secret-tool store --label="Another application" \
+printf '%s' "Pw-Hyg-other-app-4711" | secret-tool store --label="Another application" \
     system SYS1 user USER1
-printf '%s' "generic-Secret-0815" | secret-tool store --label="Generic item" service orv-test
+printf '%s' "Pw-Hyg-generic-0815" | secret-tool store --label="Generic item" service orv-test
 orv sys1 /u user1 /p "$PW1"
 orv sys3 /u user3 /p "$PW3"
 orv /c
 expect_run 0 "$MSG_1463" ""
 check "items after clear all" "" "$(vault_items)"
 vault_secret "$secret_file" system SYS1 user USER1
-check "the other application's secret" "other-app-Secret-4711" "$(cat "$secret_file")"
+check "the other application's secret" "Pw-Hyg-other-app-4711" "$(cat "$secret_file")"
 vault_secret "$secret_file" service orv-test
-check "the generic secret" "generic-Secret-0815" "$(cat "$secret_file")"
+check "the generic secret" "Pw-Hyg-generic-0815" "$(cat "$secret_file")"
 
 case_name "clearing what is not stored succeeds"
 for args in "ghost /c" "/c"; do
@@ -99,18 +99,18 @@ before=$(vault_items)
 # expected message | arguments after the system name (a word "@257" stands for 257 bytes)
 errors=(
     "$MSG_1442|/u"
-    "$MSG_1442|/u /p Arg-Secret-611"
-    "$MSG_1421|/u abcdefghijk /p Arg-Secret-612"
+    "$MSG_1442|/u /p Pw-Hyg-Arg-611"
+    "$MSG_1421|/u abcdefghijk /p Pw-Hyg-Arg-612"
     "$MSG_1443|/u user /p"
     "$MSG_1443|/p /u user"
     "$MSG_1422|/u user /p @257"
-    "$(MSG_87 /x)|/u user /x /p Arg-Secret-613"
+    "$(MSG_87 /x)|/u user /x /p Pw-Hyg-Arg-613"
     "$(MSG_87 keep)|/c keep"
     "$MSG_1442|"
     "$MSG_1443|/u user"
-    "$MSG_1442|/p Arg-Secret-614"
+    "$MSG_1442|/p Pw-Hyg-Arg-614"
 )
-long=$(printf 'L%.0s' {1..257})
+long=Pw-Hyg-$(printf 'L%.0s' {1..250})
 for row in "${errors[@]}"; do
     message=${row%%|*}
     read -r -a args <<<"${row#*|}"
@@ -119,7 +119,7 @@ for row in "${errors[@]}"; do
     expect_run 20 "" "$message"
     check "items after keep ${row#*|}" "$before" "$(vault_items)"
 done
-E2E_SECRETS+=(Arg-Secret-611 Arg-Secret-612 Arg-Secret-613 Arg-Secret-614)
+E2E_SECRETS+=(Pw-Hyg-Arg-611 Pw-Hyg-Arg-612 Pw-Hyg-Arg-613 Pw-Hyg-Arg-614)
 
 case_name "system names and user IDs that are not UTF-8"
 orv $'caf\xe9' /u user /p "$PW2"
@@ -134,7 +134,7 @@ check "items" "$before" "$(vault_items)"
 
 case_name "a locked keyring fails instead of prompting, and keeps what it holds"
 sandbox_lock_keyring
-for row in "set|$MSG_1464|sys1 /u user1 /p Locked-Secret-77" "clear|$MSG_1465|keep /c" "clear all|$MSG_1465|/c"; do
+for row in "set|$MSG_1464|sys1 /u user1 /p Pw-Hyg-Locked-77" "clear|$MSG_1465|keep /c" "clear all|$MSG_1465|/c"; do
     IFS='|' read -r what message argline <<<"$row"
     read -r -a args <<<"$argline"
     orv "${args[@]}"
@@ -143,7 +143,7 @@ for row in "set|$MSG_1464|sys1 /u user1 /p Locked-Secret-77" "clear|$MSG_1465|ke
     check_contains "$what: reason" "${message}the keyring is locked" "$RUN_ERR"
 done
 check "items" "system=KEEP user=KEEPER label=$(label KEEP)" "$(vault_items)"
-E2E_SECRETS+=(Locked-Secret-77)
+E2E_SECRETS+=(Pw-Hyg-Locked-77)
 
 case_name "no password in the clear in any file of the sandbox"
 check_no_secret_in "$SANDBOX_ROOT" "the sandbox's files"

@@ -108,20 +108,20 @@ fi
 # --- Argument errors: exit 20, the message on stderr, nothing stored -----------------------------
 
 long_system=$(printf 'S%.0s' $(seq 236))
-long_password=$(printf 'p%.0s' $(seq 257))
+long_password=Pw-Hyg-$(printf 'p%.0s' $(seq 250))
 argument_errors=(
     # name                      | message | insert | arguments (separated by |)
     "/u without a value         |1442|     |SYS1|/u"
     "/p without a value         |1443|     |SYS1|/u|ALICE|/p"
-    "/u followed by /p          |1442|     |SYS1|/u|/p|secret"
+    "/u followed by /p          |1442|     |SYS1|/u|/p|Pw-Hyg-secret"
     "/p followed by /u          |1443|     |SYS1|/p|/u|ALICE"
     "no password to set         |1443|     |SYS1|/u|ALICE"
-    "no user ID to set          |1442|     |SYS1|/p|secret"
+    "no user ID to set          |1442|     |SYS1|/p|Pw-Hyg-secret"
     "unknown option             |87  |/q   |SYS1|/q"
     "empty argument             |87  |     |SYS1|"
-    "user ID of 11 bytes        |1421|     |SYS1|/u|ABCDEFGHIJK|/p|secret"
+    "user ID of 11 bytes        |1421|     |SYS1|/u|ABCDEFGHIJK|/p|Pw-Hyg-secret"
     "password of 257 bytes      |1422|     |SYS1|/u|ALICE|/p|$long_password"
-    "system name of 236 bytes   |1466|     |$long_system|/u|ALICE|/p|secret"
+    "system name of 236 bytes   |1466|     |$long_system|/u|ALICE|/p|Pw-Hyg-secret"
     "leftmost faulty argument   |87  |/x   |SYS1|/u|ALICE|/x|/u|ABCDEFGHIJK"
 )
 for row in "${argument_errors[@]}"; do
@@ -153,12 +153,12 @@ hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
 # credential TARGET: what credcheck reads back, on one line.
 credential() { credcheck get "$1" | tr '\n' ' '; }
 
-password1='Pa ss%1"wor d'
+password1='Pw-Hyg-Pa ss%1"wor d'
 run_case "set a default logon" 0 "$m_set" "" sys1 /u alice /p "$password1"
 orv_check "the credential holds the upper-cased user ID and the password's exact bytes" \
     test "$(credential "${prefix}SYS1")" = "user=ALICE blob=$(hex "$password1") persist=2 "
 
-password2='second'
+password2='Pw-Hyg-second'
 run_case "replace it, options in another order" 0 "$m_set" "" Sys1 /P "$password2" /U bob
 orv_check "the replaced credential holds the new logon" \
     test "$(credential "${prefix}SYS1")" = "user=BOB blob=$(hex "$password2") persist=2 "
@@ -168,9 +168,9 @@ orv_check "a system has one credential" test "$(stored_count)" = 1
 # name has at most 255 characters: under Wine a system name may have 230 bytes, not the 235 that
 # Windows and the command allow (the Linux tests cover 235).
 max_system=$(printf 'm%.0s' $(seq 230))
-run_case "system name of 230 bytes" 0 "$m_set" "" "$max_system" /u carol /p x
+run_case "system name of 230 bytes" 0 "$m_set" "" "$max_system" /u carol /p Pw-Hyg-x
 orv_check "its credential is named with the upper-cased system name" \
-    test "$(credential "${prefix}${max_system^^}")" = "user=CAROL blob=78 persist=2 "
+    test "$(credential "${prefix}${max_system^^}")" = "user=CAROL blob=$(hex Pw-Hyg-x) persist=2 "
 
 # The same limit gives a real refusal to report: the command must say so and fail, never confirm.
 message 1464 "the Credential Manager did not store the credential: Element not found (error 1168)."
@@ -180,22 +180,21 @@ run_case "a write the Credential Manager refuses is reported, exit 20" 20 "" "$s
 run_case "clear one system" 0 "$m_cleared" "" SYS1 /c /u bob
 orv_check "its credential is gone" test "$(credential "${prefix}SYS1")" = ""
 orv_check "the other system's is still there" \
-    test "$(credential "${prefix}${max_system^^}")" = "user=CAROL blob=78 persist=2 "
+    test "$(credential "${prefix}${max_system^^}")" = "user=CAROL blob=$(hex Pw-Hyg-x) persist=2 "
 run_case "clearing a system with nothing stored succeeds" 0 "$m_cleared" "" nosuch /c
 
-credcheck put Other/App/sys2 someone "not ours" >/dev/null
-credcheck put Orvane/SecurityExtra someone "not ours either" >/dev/null
-run_case "set a second system" 0 "$m_set" "" sys2 /u dave /p y
+credcheck put Other/App/sys2 someone "Pw-Hyg-not ours" >/dev/null
+credcheck put Orvane/SecurityExtra someone "Pw-Hyg-not ours either" >/dev/null
+run_case "set a second system" 0 "$m_set" "" sys2 /u dave /p Pw-Hyg-y
 run_case "clear all" 0 "$m_cleared" "" /C
 orv_check "clear all removed every default logon" no_logon_stored
 orv_check "clear all left another program's credential alone" \
-    test "$(credential Other/App/sys2)" = "user=someone blob=$(hex "not ours") persist=2 "
+    test "$(credential Other/App/sys2)" = "user=someone blob=$(hex "Pw-Hyg-not ours") persist=2 "
 orv_check "clear all left a target that only starts like ours alone" \
-    test "$(credential Orvane/SecurityExtra)" = "user=someone blob=$(hex "not ours either") persist=2 "
+    test "$(credential Orvane/SecurityExtra)" = "user=someone blob=$(hex "Pw-Hyg-not ours either") persist=2 "
 run_case "clear all with nothing stored succeeds" 0 "$m_cleared" "" /c
 
-orv_check "no password appeared in any output" \
-    test -z "$(grep -a -e "$password1" -e "$password2" -e "$long_password" "$all_output")"
+orv_check "no password appeared in any output" test -z "$(grep -a -F Pw-Hyg- "$all_output")"
 
 # --- Every text of orvcomsg.dll reads as orvcomsg.mc has it ------------------------------------
 
@@ -249,7 +248,7 @@ for row in "${policy_cases[@]}"; do
         run_case "policy 4301 = $type $data leaves the command on" 0 "$usage" ""
     else
         run_case "policy 4301 = $type $data: usage shows nothing" 20 "" ""
-        run_case "policy 4301 = $type $data: set shows nothing" 20 "" "" sys3 /u erin /p z
+        run_case "policy 4301 = $type $data: set shows nothing" 20 "" "" sys3 /u erin /p Pw-Hyg-z
         orv_check "policy 4301 = $type $data: nothing stored" no_logon_stored
     fi
 done
