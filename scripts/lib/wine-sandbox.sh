@@ -124,17 +124,7 @@ orv_build_credcheck() {
         echo "credcheck.cpp does not build" >&2
         exit 1
     fi
-    # Wine's client loses its server now and then right after many processes at once ("wine
-    # client error ... Connection reset by peer"): such a read is tried again, a few times.
-    credcheck() {
-        local out try
-        for try in 1 2 3; do
-            out=$(wine "$credcheck_exe" "$@" 2>"$work/credcheck.err")
-            grep -q 'wine client error' "$work/credcheck.err" || break
-        done
-        cat "$work/credcheck.err" >&2
-        if [ -n "$out" ]; then printf '%s\n' "$out" | sed 's/\r$//'; fi
-    }
+    credcheck() { wine "$credcheck_exe" "$@" | sed 's/\r$//'; }
 }
 orv_cxx=$(command -v x86_64-w64-mingw32-g++-posix || command -v x86_64-w64-mingw32-g++)
 orv_e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tests/e2e" && pwd)
