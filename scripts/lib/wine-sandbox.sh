@@ -6,6 +6,9 @@
 # folder and removes it when it ends. A WINEPREFIX the caller had set is never used: it may be
 # someone's own.
 
+# shellcheck source=wine-server.sh
+. "$(dirname "${BASH_SOURCE[0]}")/wine-server.sh"
+
 orv_passed=0
 orv_failed=0
 
@@ -36,23 +39,9 @@ orv_own_prefix=
 
 orv_sandbox_cleanup() {
     if [ -n "$orv_own_prefix" ] && [ -d "$orv_own_prefix" ]; then
-        WINEPREFIX=$orv_own_prefix wineserver -k 2>/dev/null || true
-        WINEPREFIX=$orv_own_prefix wineserver -w 2>/dev/null || true
+        WINEPREFIX=$orv_own_prefix orv_wine_stop
         rm -rf "$orv_own_prefix"
     fi
-}
-
-# Keeps one wineserver running in the prefix until it is killed. A server left to itself shuts
-# the prefix's own processes down each time the last program ends, and a program that starts
-# just then now and then loses its connection ("wine client error ... Connection reset by peer")
-# and ends with exit code 1 before it has run. A server already running stays as it is.
-#
-# The prefix's own processes (services, devices, desktop) then live as long as the server. They
-# are started here, with no terminal or pipe of ours: started by a test's first program, they
-# would hold its output pipe open, and a reader of it (ctest, $(...)) would wait for good.
-orv_wine_keep_server() {
-    wineserver -p 2>/dev/null || true
-    wine cmd /c exit </dev/null >/dev/null 2>&1
 }
 
 # Sets WINEPREFIX to the run's prefix, making a fresh one when there is none, with a server kept
@@ -73,13 +62,6 @@ orv_sandbox_start() {
         fi
         wineserver -w
     fi
-    orv_wine_keep_server
-}
-
-# Ends the prefix's wineserver, which writes its registry to system.reg, and starts it again.
-orv_wine_flush() {
-    wineserver -k 2>/dev/null
-    wineserver -w
     orv_wine_keep_server
 }
 

@@ -17,6 +17,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_lib.sh"
 # shellcheck source=/dev/null
 . "$here/keyring_sandbox.sh"
+# shellcheck source=../../scripts/lib/wine-server.sh
+. "$here/../../scripts/lib/wine-server.sh"
 
 build_dir=${1:?usage: hygiene.sh BUILD_DIR [WINDOWS_BUILD_DIR]}
 windows_dir=${2:-${ORV_WINDOWS_BUILD:-}}
@@ -62,17 +64,19 @@ sandbox_stop
 if [[ -n "$windows_dir" ]] && command -v wine >/dev/null; then
     case_name "Wine prefix at rest"
     wine_root=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-hygiene-wine.XXXXXX")
-    e2e_on_exit "WINEPREFIX='$wine_root/prefix' wineserver -k 2>/dev/null; rm -rf '$wine_root'"
-    export WINEPREFIX=$wine_root/prefix WINEDEBUG=-all
+    e2e_on_exit "WINEPREFIX='$wine_root/prefix' orv_wine_stop; rm -rf '$wine_root'"
+    # Wine's own files outside the prefix (menus, caches) stay in this folder too, not in the
+    # keyring sandbox's folders, which are gone by now.
+    mkdir -p "$wine_root"/{home,data,config,cache}
+    export WINEPREFIX=$wine_root/prefix WINEDEBUG=-all HOME=$wine_root/home \
+        XDG_DATA_HOME=$wine_root/data XDG_CONFIG_HOME=$wine_root/config \
+        XDG_CACHE_HOME=$wine_root/cache
     wineboot -i >/dev/null 2>&1
-    # A server kept running, as in the Windows tests: one left to itself can drop a program
-    # that starts while it shuts the prefix's own processes down. Killing it writes the hives.
     wineserver -w
-    wineserver -p 2>/dev/null
+    orv_wine_keep_server
     wine "$windows_dir/orvlogon.exe" HYGIENE3 /u user3 /p "${marker}Wine-$$" >/dev/null 2>&1
     check "setting exit code under Wine" 0 "$?"
-    wineserver -k 2>/dev/null
-    wineserver -w
+    orv_wine_stop
     check "the logon was written to the prefix" 1 "$(grep -q 'HYGIENE3' "$WINEPREFIX/user.reg" && echo 1)"
     check "files holding a password" "" "$(files_with_marker "$WINEPREFIX")"
     unset WINEPREFIX

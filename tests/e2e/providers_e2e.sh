@@ -10,10 +10,12 @@ set -u
 orvlogon=${1:?usage: providers_e2e.sh path/to/orvlogon}
 orvlogon=$(cd "$(dirname "$orvlogon")" && pwd)/$(basename "$orvlogon")
 hives=$(cd "$(dirname "$0")" && pwd)/hives
+# shellcheck source=../../scripts/lib/wine-server.sh
+. "$(dirname "$0")/../../scripts/lib/wine-server.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orv-providers-e2e.XXXXXX") || exit 1
 cleanup() {
-    if [[ -n ${WINEPREFIX_MADE:-} ]]; then WINEPREFIX=$WINEPREFIX_MADE wineserver -k 2>/dev/null; fi
+    if [[ -n ${WINEPREFIX_MADE:-} ]]; then WINEPREFIX=$WINEPREFIX_MADE orv_wine_stop; fi
     chmod -R u+w "$work" 2>/dev/null
     rm -rf "$work"
 }
@@ -126,10 +128,8 @@ then
     mkdir -p "$work/wine-home"
     export WINEDEBUG=-all HOME="$work/wine-home"
     WINEPREFIX=$real wineboot -i >/dev/null 2>&1
-    # A server kept running, as in the Windows tests: one left to itself can drop a program
-    # that starts while it shuts the prefix's own processes down. Killing it writes the hive.
     WINEPREFIX=$real wineserver -w
-    WINEPREFIX=$real wineserver -p 2>/dev/null
+    WINEPREFIX=$real orv_wine_keep_server
     reg() { WINEPREFIX=$real wine reg add "$@" /f >/dev/null 2>&1; }
     reg 'HKLM\System\CurrentControlSet\Control\NetworkProvider\Order' /v ProviderOrder \
         /t REG_SZ /d 'Real,None'
@@ -137,8 +137,7 @@ then
         /d 'Réal "provider"'
     reg 'HKLM\System\CurrentControlSet\Services\Real\NetworkProvider' /v ProviderPath \
         /t REG_EXPAND_SZ /d '%SystemRoot%\system32\real.dll'
-    WINEPREFIX=$real wineserver -k 2>/dev/null
-    WINEPREFIX=$real wineserver -w
+    WINEPREFIX=$real orv_wine_stop
     check "a prefix Wine made" 0 "$heading"$'\n\n''  Name: Réal "provider"'$'\n'\
 '  ProviderPath: %SystemRoot%\system32\real.dll'$'\n\n' WINEPREFIX="$real" -- /d
 fi
