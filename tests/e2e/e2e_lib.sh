@@ -5,6 +5,8 @@
 # Needs ORVLOGON, the path of the built command.
 
 set -u
+# shellcheck source=../sandbox/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../sandbox/common.sh"
 
 : "${ORVLOGON:?ORVLOGON must name the built orvlogon}"
 export LC_ALL=C
@@ -15,17 +17,8 @@ E2E_CASE="(no case)"
 E2E_RUNS=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-runs.XXXXXX")
 E2E_RUN_COUNT=0
 E2E_SECRETS=()          # every password the script gave the command
-E2E_EXIT_HOOKS=()       # commands run on every way out, last added first
-
-e2e_on_exit() { E2E_EXIT_HOOKS+=("$1"); }
-
-e2e_exit_trap() {
-    local i
-    for ((i = ${#E2E_EXIT_HOOKS[@]} - 1; i >= 0; i--)); do eval "${E2E_EXIT_HOOKS[i]}"; done
-    rm -rf "$E2E_RUNS"
-}
-trap e2e_exit_trap EXIT
-trap 'exit 130' INT TERM HUP
+# Removed last, after whatever else the script set to run when it ends.
+on_exit 'rm -rf "$E2E_RUNS"'
 
 # Names the case that the following checks belong to; a failure names it.
 case_name() { E2E_CASE="$*"; }
@@ -114,6 +107,31 @@ e2e_finish() {
     printf '%d passed, %d failed\n' "$E2E_PASSED" "$E2E_FAILED"
     [[ $E2E_FAILED -eq 0 ]]
     exit
+}
+
+# Looking into the vault with secret-tool, independently of the command.
+
+ORV_SCHEMA=org.orvane.Security.DefaultLogon
+
+# vault_items [ATTRIBUTE VALUE]...: one line "system=S user=U label=L" per item of the command's
+# schema that has these attributes, sorted. Attribute lines come on standard error, the rest on
+# standard output: unbuffered, they arrive in order. In a UTF-8 locale, so that names outside
+# ASCII show as they are stored.
+vault_items() {
+    LC_ALL=C.UTF-8 stdbuf -o0 secret-tool search --all xdg:schema "$ORV_SCHEMA" "$@" 2>&1 | awk '
+        function flush() { if (open) print "system=" sys " user=" usr " label=" lab; open = 0 }
+        /^\[/ { flush(); open = 1; sys = usr = lab = "" }
+        /^label = / { lab = substr($0, 9) }
+        /^attribute\.system = / { sys = substr($0, 20) }
+        /^attribute\.user = / { usr = substr($0, 18) }
+        END { flush() }' | sort
+}
+
+# vault_secret FILE ATTRIBUTE VALUE...: writes the exact secret bytes of the matching item to FILE.
+vault_secret() {
+    local file=$1
+    shift
+    secret-tool lookup "$@" >"$file"
 }
 
 # Texts of the catalogue messages the scripts expect.

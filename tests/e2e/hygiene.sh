@@ -16,7 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=/dev/null
 . "$here/e2e_lib.sh"
 # shellcheck source=/dev/null
-. "$here/keyring_sandbox.sh"
+. "$here/../sandbox/keyring.sh"
 # shellcheck source=../../scripts/lib/wine-server.sh
 . "$here/../../scripts/lib/wine-server.sh"
 
@@ -38,7 +38,7 @@ files_with_marker() {
 
 case_name "the scan finds the marker in both encodings"
 control=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-hygiene.XXXXXX")
-e2e_on_exit "rm -rf '$control'"
+on_exit "rm -rf '$control'"
 printf 'x%sControl1y' "$marker" >"$control/bytes"
 printf 'x%sControl2y' "$marker" | iconv -f UTF-8 -t UTF-16LE >"$control/utf16"
 printf 'nothing here' >"$control/clean"
@@ -64,7 +64,7 @@ sandbox_stop
 if [[ -n "$windows_dir" ]] && command -v wine >/dev/null; then
     case_name "Wine prefix at rest"
     wine_root=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-hygiene-wine.XXXXXX")
-    e2e_on_exit "WINEPREFIX='$wine_root/prefix' orv_wine_stop; rm -rf '$wine_root'"
+    on_exit "WINEPREFIX='$wine_root/prefix' orv_wine_stop; rm -rf '$wine_root'"
     # Wine's own files outside the prefix (menus, caches) stay in this folder too, not in the
     # keyring sandbox's folders, which are gone by now.
     mkdir -p "$wine_root"/{home,data,config,cache}

@@ -3,7 +3,7 @@
 # and exit code 20: nothing is reported as done that was not done.
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/e2e_lib.sh"
-source "$here/keyring_sandbox.sh"
+source "$here/../sandbox/keyring.sh"
 # A private bus with no Secret Service on it, and nothing that could start one.
 sandbox_start --bus-only
 bus=$DBUS_SESSION_BUS_ADDRESS

@@ -6,7 +6,7 @@
 # only when it lies inside the build tree, never at a path of the machine's own.
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/e2e_lib.sh"
-source "$here/keyring_sandbox.sh"
+source "$here/../sandbox/keyring.sh"
 
 policy=${ORV_POLICY_FILE:?ORV_POLICY_FILE must name the policy file built into the library}
 build=${ORV_BUILD_DIR:?ORV_BUILD_DIR must name the build tree}
@@ -21,7 +21,7 @@ if [[ -e "$policy" ]]; then
     exit 1
 fi
 mkdir -p "$(dirname "$policy")"
-e2e_on_exit 'rm -f "$policy"'
+on_exit 'rm -f "$policy"'
 sandbox_start
 
 orv kept /u keeper /p Pw-Hyg-Kept-9081

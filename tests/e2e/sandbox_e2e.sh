@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=/dev/null
 . "$here/e2e_lib.sh"
 # shellcheck source=/dev/null
-. "$here/keyring_sandbox.sh"
+. "$here/../sandbox/keyring.sh"
 
 case_name "the keyring daemon starting late"
 if [[ "${1:-}" == --inner ]]; then

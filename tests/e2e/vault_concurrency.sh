@@ -16,7 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=/dev/null
 . "$here/e2e_lib.sh"
 # shellcheck source=/dev/null
-. "$here/keyring_sandbox.sh"
+. "$here/../sandbox/keyring.sh"
 
 bound_ms=${1:?usage: vault_concurrency.sh BOUND_MS}
 strict=$((bound_ms >= 10000))
@@ -25,7 +25,7 @@ sandbox_start
 # What the vault gives back is read here, apart from the runs' output that is scanned for
 # passwords at the end.
 looked_up=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-lookups.XXXXXX")
-e2e_on_exit "rm -rf '$looked_up'"
+on_exit "rm -rf '$looked_up'"
 
 other_secret=Pw-Hyg-OtherApplication
 printf '%s' "$other_secret" | secret-tool store --label="Another application" \

@@ -3,7 +3,7 @@
 # at independently with secret-tool.
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/e2e_lib.sh"
-source "$here/keyring_sandbox.sh"
+source "$here/../sandbox/keyring.sh"
 sandbox_start
 
 # Passwords with spaces, bytes above 127 (not all of them UTF-8) and shell-special characters.

@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=/dev/null
 . "$here/e2e_lib.sh"
 # shellcheck source=/dev/null
-. "$here/keyring_sandbox.sh"
+. "$here/../sandbox/keyring.sh"
 
 bound_ms=${1:?usage: vault_faults.sh BOUND_MS}
 slack_ms=5000

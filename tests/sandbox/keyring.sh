@@ -1,14 +1,17 @@
-# A private Secret Service for the end-to-end scripts (sourced, after e2e_lib.sh).
+# A private Secret Service (sourced, not run), for the end-to-end tests and the walk-through.
 #
 # sandbox_start [--bus-only] makes a temporary HOME with its own XDG folders, starts a private
 # D-Bus session bus in it and, unless --bus-only, a gnome-keyring-daemon with its secrets
 # component and a login keyring that is created and unlocked with a throwaway password. The
 # user's own session bus and keyring are never touched: every variable that could lead to them
-# is replaced or removed. Everything started is stopped, and the folder removed, when the
-# script ends.
+# is replaced or removed. sandbox_stop stops everything started and removes the folder; it runs
+# by itself when the script ends.
 #
-# After sandbox_start: SANDBOX_ROOT (the temporary folder, HOME is inside it), and the
-# environment points at the private bus.
+# After sandbox_start: SANDBOX_ROOT (the temporary folder, HOME is inside it), SANDBOX_KEYRING_PID,
+# and the environment points at the private bus.
+
+# shellcheck source=common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 SANDBOX_ROOT=""
 SANDBOX_BUS_PID=""
@@ -25,26 +28,20 @@ sandbox_require() {
     fi
 }
 
+# Both daemons have ended when it returns, so that nothing of the sandbox outlives it. A daemon
+# stopped with SIGSTOP is let go on first, or it could not see its SIGTERM.
 sandbox_stop() {
-    [[ -n "$SANDBOX_KEYRING_PID" ]] && kill "$SANDBOX_KEYRING_PID" 2>/dev/null && wait "$SANDBOX_KEYRING_PID" 2>/dev/null
-    [[ -n "$SANDBOX_BUS_PID" ]] && kill "$SANDBOX_BUS_PID" 2>/dev/null
+    local pid
+    for pid in $SANDBOX_KEYRING_PID $SANDBOX_BUS_PID; do kill -CONT "$pid" 2>/dev/null; done
+    [[ -n "$SANDBOX_KEYRING_PID" ]] && stop_pid 10 "the private keyring daemon" "$SANDBOX_KEYRING_PID"
+    [[ -n "$SANDBOX_BUS_PID" ]] && stop_pid 10 "the private session bus" "$SANDBOX_BUS_PID"
     SANDBOX_KEYRING_PID="" SANDBOX_BUS_PID=""
     [[ -n "$SANDBOX_ROOT" ]] && rm -rf "$SANDBOX_ROOT"
     SANDBOX_ROOT=""
 }
 
-# Runs "$@" until it succeeds, a bounded number of times; the daemons need a moment to come up.
-sandbox_poll() {
-    local tries
-    for ((tries = 0; tries < 200; tries++)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    return 1
-}
-
 sandbox_default_unlocked() {
-    dbus-send --session --print-reply --dest=org.freedesktop.secrets \
+    dbus-send --session --print-reply --reply-timeout=5000 --dest=org.freedesktop.secrets \
         /org/freedesktop/secrets/aliases/default org.freedesktop.DBus.Properties.Get \
         string:org.freedesktop.Secret.Collection string:Locked 2>/dev/null | grep -q 'boolean false'
 }
@@ -52,7 +49,7 @@ sandbox_default_unlocked() {
 sandbox_start() {
     sandbox_require
     SANDBOX_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-sandbox.XXXXXX")
-    e2e_on_exit sandbox_stop
+    on_exit sandbox_stop
     mkdir -p "$SANDBOX_ROOT"/{home,run,data,config,cache}
     chmod 700 "$SANDBOX_ROOT/run"
 
@@ -101,17 +98,25 @@ CONF
     [[ "${1:-}" == "--bus-only" ]] && return 0
 
     # --unlock reads the password of the login keyring from standard input and creates the
-    # keyring with it; the keyring becomes the default collection.
-    printf '%s' "sandbox-unlock-$$" >"$SANDBOX_ROOT/unlock"
-    gnome-keyring-daemon --foreground --unlock --components=secrets \
-        <"$SANDBOX_ROOT/unlock" >"$SANDBOX_ROOT/keyring.log" 2>&1 &
+    # keyring with it; the keyring becomes the default collection. The password comes through a
+    # pipe, which the daemon reads whenever it gets to run; it is in no file.
+    printf '%s' "sandbox-unlock-$$" |
+        gnome-keyring-daemon --foreground --unlock --components=secrets \
+            >"$SANDBOX_ROOT/keyring.log" 2>&1 &
     SANDBOX_KEYRING_PID=$!
-    rm -f "$SANDBOX_ROOT/unlock"
-    if ! sandbox_poll sandbox_default_unlocked; then
-        echo "the private keyring did not come up unlocked:"
+    if ! wait_until "${ORV_SANDBOX_WAIT_S:-60}" "the private keyring to come up unlocked" \
+            sandbox_keyring_up || pid_gone "$SANDBOX_KEYRING_PID"; then
+        pid_gone "$SANDBOX_KEYRING_PID" && echo "the private keyring daemon ended before it came up"
+        echo "what the keyring daemon wrote:"
         cat "$SANDBOX_ROOT/keyring.log"
         exit 1
     fi
+}
+
+# The daemon's default collection is unlocked, or the daemon has ended (no use waiting then).
+sandbox_keyring_up() {
+    pid_gone "$SANDBOX_KEYRING_PID" && return 0
+    sandbox_default_unlocked
 }
 
 # Locks the default collection, as a screen lock or a timeout would.
@@ -119,29 +124,4 @@ sandbox_lock_keyring() {
     dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
         org.freedesktop.Secret.Service.Lock \
         array:objpath:/org/freedesktop/secrets/collection/login >/dev/null
-}
-
-# ---- Looking into the vault with secret-tool, independently of the command ----------------------
-
-ORV_SCHEMA=org.orvane.Security.DefaultLogon
-
-# vault_items [ATTRIBUTE VALUE]...: one line "system=S user=U label=L" per item of the command's
-# schema that has these attributes, sorted. Attribute lines come on standard error, the rest on
-# standard output: unbuffered, they arrive in order. In a UTF-8 locale, so that names outside
-# ASCII show as they are stored.
-vault_items() {
-    LC_ALL=C.UTF-8 stdbuf -o0 secret-tool search --all xdg:schema "$ORV_SCHEMA" "$@" 2>&1 | awk '
-        function flush() { if (open) print "system=" sys " user=" usr " label=" lab; open = 0 }
-        /^\[/ { flush(); open = 1; sys = usr = lab = "" }
-        /^label = / { lab = substr($0, 9) }
-        /^attribute\.system = / { sys = substr($0, 20) }
-        /^attribute\.user = / { usr = substr($0, 18) }
-        END { flush() }' | sort
-}
-
-# vault_secret FILE ATTRIBUTE VALUE...: writes the exact secret bytes of the matching item to FILE.
-vault_secret() {
-    local file=$1
-    shift
-    secret-tool lookup "$@" >"$file"
 }
