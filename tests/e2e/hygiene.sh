@@ -17,9 +17,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_lib.sh"
 # shellcheck source=/dev/null
 . "$here/../sandbox/keyring.sh"
-# shellcheck source=../../scripts/lib/wine-server.sh
-. "$here/../../scripts/lib/wine-server.sh"
+# shellcheck source=../sandbox/wine.sh
+. "$here/../sandbox/wine.sh"
 
+tmp_root=${TMPDIR:-/tmp}
 build_dir=${1:?usage: hygiene.sh BUILD_DIR [WINDOWS_BUILD_DIR]}
 windows_dir=${2:-${ORV_WINDOWS_BUILD:-}}
 # Split, so that this script and its command line never hold the marker whole.
@@ -63,22 +64,15 @@ sandbox_stop
 
 if [[ -n "$windows_dir" ]] && command -v wine >/dev/null; then
     case_name "Wine prefix at rest"
-    wine_root=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-hygiene-wine.XXXXXX")
-    on_exit "WINEPREFIX='$wine_root/prefix' orv_wine_stop; rm -rf '$wine_root'"
-    # Wine's own files outside the prefix (menus, caches) stay in this folder too, not in the
-    # keyring sandbox's folders, which are gone by now.
-    mkdir -p "$wine_root"/{home,data,config,cache}
-    export WINEPREFIX=$wine_root/prefix WINEDEBUG=-all HOME=$wine_root/home \
-        XDG_DATA_HOME=$wine_root/data XDG_CONFIG_HOME=$wine_root/config \
-        XDG_CACHE_HOME=$wine_root/cache
-    wineboot -i >/dev/null 2>&1
-    wineserver -w
-    orv_wine_keep_server
-    wine "$windows_dir/orvlogon.exe" HYGIENE3 /u user3 /p "${marker}Wine-$$" >/dev/null 2>&1
+    # A fresh sandbox: its HOME, caches and temporary files are scanned with the prefix.
+    wine_sandbox_start --fresh || exit 1
+    timeout -k 10 300 wine "$windows_dir/orvlogon.exe" HYGIENE3 /u user3 /p "${marker}Wine-$$" \
+        >/dev/null 2>&1
     check "setting exit code under Wine" 0 "$?"
-    orv_wine_stop
+    wine_stop
     check "the logon was written to the prefix" 1 "$(grep -q 'HYGIENE3' "$WINEPREFIX/user.reg" && echo 1)"
-    check "files holding a password" "" "$(files_with_marker "$WINEPREFIX")"
+    check "files holding a password" "" "$(files_with_marker "$WINE_SANDBOX")"
+    export TMPDIR=$tmp_root
     unset WINEPREFIX
 fi
 
@@ -90,7 +84,7 @@ fi
 
 case_name "sandboxes other tests left behind"
 leftovers=()
-for dir in "${TMPDIR:-/tmp}"/orvlogon-sandbox.* "${TMPDIR:-/tmp}"/orvlogon-runs.*; do
+for dir in "$tmp_root"/orvlogon-sandbox.* "$tmp_root"/orvlogon-runs.*; do
     [[ -d "$dir" && "$dir" != "$E2E_RUNS" ]] && leftovers+=("$dir")
 done
 if ((${#leftovers[@]})); then

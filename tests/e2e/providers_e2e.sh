@@ -10,16 +10,11 @@ set -u
 orvlogon=${1:?usage: providers_e2e.sh path/to/orvlogon}
 orvlogon=$(cd "$(dirname "$orvlogon")" && pwd)/$(basename "$orvlogon")
 hives=$(cd "$(dirname "$0")" && pwd)/hives
-# shellcheck source=../../scripts/lib/wine-server.sh
-. "$(dirname "$0")/../../scripts/lib/wine-server.sh"
+# shellcheck source=../sandbox/wine.sh
+. "$(dirname "$0")/../sandbox/wine.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orv-providers-e2e.XXXXXX") || exit 1
-cleanup() {
-    if [[ -n ${WINEPREFIX_MADE:-} ]]; then WINEPREFIX=$WINEPREFIX_MADE orv_wine_stop; fi
-    chmod -R u+w "$work" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+on_exit "chmod -R u+w '$work' 2>/dev/null; rm -rf '$work'"
 
 passed=0
 failed=0
@@ -121,23 +116,18 @@ expect "prefix unchanged by the listing" test "$before" == "$after"
 
 if [[ ${ORV_E2E_WINE:-1} != 0 ]] && command -v wine >/dev/null && command -v wineboot >/dev/null
 then
-    # A prefix of Wine's own making, filled through Wine's registry tool.
-    # Wine's own files (its prefix, and any cache it keeps under HOME) stay in the test's folder.
-    real="$work/wine-prefix"
-    WINEPREFIX_MADE=$real
-    mkdir -p "$work/wine-home"
-    export WINEDEBUG=-all HOME="$work/wine-home"
-    WINEPREFIX=$real wineboot -i >/dev/null 2>&1
-    WINEPREFIX=$real wineserver -w
-    WINEPREFIX=$real orv_wine_keep_server
-    reg() { WINEPREFIX=$real wine reg add "$@" /f >/dev/null 2>&1; }
+    # A prefix of Wine's own making, in a sandbox of its own, filled through Wine's registry
+    # tool.
+    wine_sandbox_start --fresh || exit 1
+    real=$WINEPREFIX
+    reg() { timeout -k 10 300 wine reg add "$@" /f >/dev/null 2>&1; }
     reg 'HKLM\System\CurrentControlSet\Control\NetworkProvider\Order' /v ProviderOrder \
         /t REG_SZ /d 'Real,None'
     reg 'HKLM\System\CurrentControlSet\Services\Real\NetworkProvider' /v Name /t REG_SZ \
         /d 'Réal "provider"'
     reg 'HKLM\System\CurrentControlSet\Services\Real\NetworkProvider' /v ProviderPath \
         /t REG_EXPAND_SZ /d '%SystemRoot%\system32\real.dll'
-    WINEPREFIX=$real orv_wine_stop
+    wine_stop
     check "a prefix Wine made" 0 "$heading"$'\n\n''  Name: Réal "provider"'$'\n'\
 '  ProviderPath: %SystemRoot%\system32\real.dll'$'\n\n' WINEPREFIX="$real" -- /d
 fi

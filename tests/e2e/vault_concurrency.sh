@@ -48,7 +48,7 @@ launch() {
 # with its failure message and nothing else.
 finish() {
     local name=$1 failure=$2
-    wait "${PIDS[$name]}"
+    wait_pid $((bound_ms * 4 / 1000 + 60)) "the run $name" "${PIDS[$name]}"
     RUN_RC=$?
     read_exact RUN_OUT "$E2E_RUNS/$name.out"
     read_exact RUN_ERR "$E2E_RUNS/$name.err"

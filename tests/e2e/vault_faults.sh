@@ -18,6 +18,20 @@ slack_ms=5000
 
 now_ms() { date +%s%3N; }
 
+bus() {
+    dbus-send --session --print-reply --reply-timeout=5000 --dest=org.freedesktop.DBus \
+        /org/freedesktop/DBus "org.freedesktop.DBus.$@"
+}
+# on_bus PID...: each of these processes has a connection to the session bus.
+on_bus() {
+    local name pids=" " pid
+    for name in $(bus ListNames | grep -o '":[0-9.]*"' | tr -d '"'); do
+        pids+="$(bus GetConnectionUnixProcessID "string:$name" 2>/dev/null |
+            awk '/uint32/ { print $2 }') "
+    done
+    for pid; do [[ "$pids" == *" $pid "* ]] || return 1; done
+}
+
 # The operations tried against every fault: arguments and the message that reports their failure.
 operations=(
     "1464 FAULTSYS /u user1 /p Pw-Hyg-Fault-1"
@@ -60,7 +74,7 @@ healthy_run_works() {
 
 # bg_wait NAME PID: waits for it and sets RUN_RC, RUN_OUT and RUN_ERR.
 bg_wait() {
-    wait "$2"
+    wait_pid $((bound_ms * 4 / 1000 + 60)) "the run $1" "$2"
     RUN_RC=$?
     read_exact RUN_OUT "$E2E_RUNS/$1.out"
     read_exact RUN_ERR "$E2E_RUNS/$1.err"
@@ -115,8 +129,8 @@ case_name "the Secret Service stopped, then answering again"
 healthy_run_works
 sandbox_stop
 
-# The daemon is stopped first, so that each run has surely begun talking to it (or is about to)
-# when it is killed: no run can finish before its vault goes.
+# The daemon is stopped first, so that no run can finish before its vault goes, and killed once
+# every run is on the bus: each has begun talking to it (or is about to).
 case_name "the Secret Service killed mid-run"
 sandbox_start
 for i in 1 2 3 4 5 6 7 8; do orv "GONE$i" /u user4 /p "Pw-Hyg-Fault-5$i"; done
@@ -128,7 +142,8 @@ orv_bg clear GONE2 /c
 clear_pid=$BG_PID
 orv_bg clear-all /c
 clear_all_pid=$BG_PID
-sleep 1
+wait_until 60 "the three runs to connect to the session bus" \
+    on_bus "$set_pid" "$clear_pid" "$clear_all_pid"
 kill -KILL "$SANDBOX_KEYRING_PID"
 wait "$SANDBOX_KEYRING_PID" 2>/dev/null
 SANDBOX_KEYRING_PID=""

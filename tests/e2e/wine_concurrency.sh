@@ -18,14 +18,9 @@
 #   tests/e2e/wine_concurrency.sh BUILD_WIN
 set -u
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-# shellcheck source=../../scripts/lib/wine-sandbox.sh
-. "$root/scripts/lib/wine-sandbox.sh"
-
-win_build=$(cd "${1:?usage: wine_concurrency.sh BUILD_WIN}" && pwd)
-orv_test_start wine-load "$win_build"
-
+# shellcheck source=wine_lib.sh
+. "$(dirname "$0")/wine_lib.sh"
+wine_test_start wine-load "wine_concurrency.sh BUILD_WIN" "$@"
 orv_build_credcheck
 prefix='Orvane/Security/'
 hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
@@ -45,7 +40,7 @@ launch() {
 }
 # finish NAME: waits for the run and checks that it ended 0 with nothing on standard error.
 finish() {
-    wait "${pids[$1]}"
+    wait_pid "${ORV_WINE_RUN_S:-300}" "run $1" "${pids[$1]}"
     rc=$?
     orv_check "$1 ended 0" test "$rc" = 0
     orv_check "$1 wrote no error" test ! -s "$work/$1.err"

@@ -7,20 +7,11 @@
 #   tests/e2e/wine_differential.sh BUILD_WIN LINUX_ORVLOGON
 set -u
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-# shellcheck source=../../scripts/lib/wine-sandbox.sh
-. "$root/scripts/lib/wine-sandbox.sh"
-
-win_build=$(cd "${1:?usage: wine_differential.sh BUILD_WIN LINUX_ORVLOGON}" && pwd)
-linux_orvlogon=${2:?usage: wine_differential.sh BUILD_WIN LINUX_ORVLOGON}
-if [ ! -x "$linux_orvlogon" ]; then
-    echo "no Linux build at $linux_orvlogon" >&2
-    exit 1
-fi
-linux_orvlogon=$(cd "$(dirname "$linux_orvlogon")" && pwd)/$(basename "$linux_orvlogon")
-
-orv_test_start diff "$win_build"
+# shellcheck source=wine_lib.sh
+. "$(dirname "$0")/wine_lib.sh"
+usage="wine_differential.sh BUILD_WIN LINUX_ORVLOGON"
+[ -n "${2:-}" ] || { echo "usage: $usage" >&2; exit 2; }
+wine_test_start diff "$usage" "$@"
 
 control='HKLM\System\CurrentControlSet\Control\NetworkProvider'
 order="$control\\Order"
@@ -91,7 +82,7 @@ for scenario in "${scenarios[@]}"; do
     orv_run "$work/win-out" "$work/win-err" /d
     win_code=$?
     # The Linux build reads the hive file, which the wineserver writes when it ends.
-    orv_wine_flush
+    wine_flush
     (cd "$work" && "$linux_orvlogon" /d >"$work/linux-out" 2>"$work/linux-err")
     linux_code=$?
     name=${scenario#scenario_}

@@ -9,19 +9,10 @@
 # both. Expected texts come from core/orvcomsg.mc, the one source of both catalogues.
 set -u
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-# shellcheck source=../../scripts/lib/wine-sandbox.sh
-. "$root/scripts/lib/wine-sandbox.sh"
-
-win_build=$(cd "${1:?usage: wine_e2e.sh BUILD_WIN [LINUX_ORVLOGON]}" && pwd)
-linux_orvlogon=${2:-}
-if [ -n "$linux_orvlogon" ]; then
-    linux_orvlogon=$(cd "$(dirname "$linux_orvlogon")" && pwd)/$(basename "$linux_orvlogon")
-fi
+# shellcheck source=wine_lib.sh
+. "$(dirname "$0")/wine_lib.sh"
+wine_test_start e2e "wine_e2e.sh BUILD_WIN [LINUX_ORVLOGON]" "$@"
 mc=$root/core/orvcomsg.mc
-
-orv_test_start e2e "$win_build"
 orv_build_credcheck
 prefix='Orvane/Security/'
 
@@ -201,7 +192,7 @@ orv_check "no password appeared in any output" test -z "$(grep -a -F Pw-Hyg- "$a
 # Built against the installed orvcore.dll and run beside it, as the command is.
 catdump_exe=$ORV_INSTALLED/catdump.exe
 if "$orv_cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static \
-        -I"$root/core/include" -o "$catdump_exe" "$here/catdump.cpp" "$win_build/core/liborvcore.dll.a"; then
+        -I"$root/core/include" -o "$catdump_exe" "$orv_e2e_dir/catdump.cpp" "$win_build/core/liborvcore.dll.a"; then
     numbers=$(sed -n 's/^MessageId=[ \t]*\([0-9][0-9]*\).*/\1/p' "$mc")
     # shellcheck disable=SC2086
     (cd "$WINEPREFIX/drive_c" && wine "$catdump_exe" $numbers 1) | sed 's/\r$//' >"$work/catdump"
