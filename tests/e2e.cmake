@@ -1,17 +1,58 @@
-# End-to-end tests of the built command against a real Secret Service, each in a private
-# D-Bus session and keyring that the script starts itself. Included from tests/CMakeLists.txt.
-# They need dbus-daemon (dbus), gnome-keyring-daemon (gnome-keyring) and secret-tool
-# (libsecret-tools).
-if(NOT WIN32)
-  set(e2e_dir ${CMAKE_CURRENT_LIST_DIR}/e2e)
-  foreach(name usage vault no_vault policy sandbox)
-    add_test(NAME e2e.${name} COMMAND bash ${e2e_dir}/${name}_e2e.sh)
-    set_tests_properties(e2e.${name} PROPERTIES
-      ENVIRONMENT "ORVLOGON=$<TARGET_FILE:orvlogon>;ORV_BUILD_DIR=${PROJECT_BINARY_DIR};ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>"
-      SKIP_RETURN_CODE 77
-      LABELS e2e)
-  endforeach()
-  # The policy file is fixed when the library is built and read by every run of the command, so
-  # nothing else may run while that test has it in place.
-  set_tests_properties(e2e.policy PROPERTIES RUN_SERIAL TRUE)
+# The end-to-end tests (Linux): each a script in e2e/ run against the built command, registered
+# with orv_e2e_test, which gives every one of them what it needs. Included from
+# tests/CMakeLists.txt. They need dbus-daemon (dbus), gnome-keyring-daemon (gnome-keyring),
+# secret-tool (libsecret-tools); the tests of the provider listing and the password scan use Wine
+# where it is installed.
+#
+# orv_e2e_test(NAME SCRIPT [ARGS args...] [SERIAL] [SCAN])
+#   runs bash e2e/SCRIPT ARGS with ORVLOGON, ORV_BUILD_DIR and ORV_POLICY_FILE set; exit code 77
+#   skips it. Every test requires the fixture orv_secrets, whose cleanup is the password scan
+#   (SCAN), so ctest runs the scan after all of them, also when only some are chosen.
+#   SERIAL: nothing else runs beside it.
+if(WIN32)
+  return()
 endif()
+find_program(ORV_BASH bash REQUIRED)
+
+# The bound of one vault operation that this build's binary has (see core/), which the fault
+# tests hold each run to. 25 s unless the build set another.
+if(DEFINED ORV_VAULT_TIMEOUT_MS)
+  set(orv_vault_bound_ms ${ORV_VAULT_TIMEOUT_MS})
+else()
+  set(orv_vault_bound_ms 25000)
+endif()
+# A fault case may wait out the bound a few times, and a Wine prefix takes a while to make on a
+# busy machine; the ctest limit only stops a run that hangs.
+math(EXPR orv_e2e_limit_s "${orv_vault_bound_ms} * 12 / 1000 + 600")
+
+function(orv_e2e_test name script)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "SERIAL;SCAN" "" "ARGS")
+  add_test(NAME ${name} COMMAND ${ORV_BASH} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/e2e/${script} ${arg_ARGS})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "ORVLOGON=$<TARGET_FILE:orvlogon>;ORV_BUILD_DIR=${PROJECT_BINARY_DIR};ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>"
+    SKIP_RETURN_CODE 77
+    TIMEOUT ${orv_e2e_limit_s}
+    LABELS e2e)
+  if(arg_SCAN)
+    set_tests_properties(${name} PROPERTIES FIXTURES_CLEANUP orv_secrets)
+  else()
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED orv_secrets)
+  endif()
+  if(arg_SERIAL)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endfunction()
+
+orv_e2e_test(e2e.usage usage_e2e.sh)
+orv_e2e_test(e2e.catalogue catalogue_e2e.sh ARGS ${PROJECT_BINARY_DIR})
+orv_e2e_test(e2e.providers providers_e2e.sh ARGS $<TARGET_FILE:orvlogon>)
+orv_e2e_test(e2e.sandbox sandbox_e2e.sh)
+orv_e2e_test(e2e.vault vault_e2e.sh)
+orv_e2e_test(e2e.no_vault no_vault_e2e.sh)
+# The policy file is fixed when the library is built and read by every run of the command, so
+# nothing else may run while that test has it in place.
+orv_e2e_test(e2e.policy policy_e2e.sh SERIAL)
+orv_e2e_test(e2e.vault_faults vault_faults.sh ARGS ${orv_vault_bound_ms})
+# 64 runs at once: alone on the machine, so that other tests neither slow it nor are slowed.
+orv_e2e_test(e2e.vault_concurrency vault_concurrency.sh ARGS ${orv_vault_bound_ms} SERIAL)
+orv_e2e_test(e2e.secret_hygiene hygiene.sh ARGS ${PROJECT_BINARY_DIR} SCAN)

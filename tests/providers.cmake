@@ -1,5 +1,4 @@
-# The provider listing's and the Wine hive's part of the unit tests, and the end-to-end test of
-# "/d". Included from tests/CMakeLists.txt, which builds the one test binary:
+# The provider listing's and the Wine hive's part of the unit tests. Included from tests/CMakeLists.txt, which builds the one test binary:
 #   ORV_PROVIDER_TEST_SOURCES  test sources and the in-memory registry they run against
 #   ORV_PROVIDER_TEST_LIBS     what those sources link
 # The binary must not link orvregistry: the registry double defines the same three functions.
@@ -16,9 +15,3 @@ target_compile_definitions(orv_provider_test_support INTERFACE
   ORV_HIVE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures/hive")
 
 set(ORV_PROVIDER_TEST_LIBS orvproviders_portable orvwinehive orv_provider_test_support)
-
-if(NOT WIN32)
-  add_test(NAME e2e.providers
-           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/providers_e2e.sh $<TARGET_FILE:orvlogon>)
-  set_tests_properties(e2e.providers PROPERTIES LABELS e2e)
-endif()
