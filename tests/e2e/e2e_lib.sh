@@ -48,13 +48,15 @@ read_exact() {
 
 # orv [ARG...]: runs the command; sets RUN_RC, RUN_OUT and RUN_ERR (exact, line ends included).
 # Passwords given with /p are remembered for the final scan of every output; a value that looks
-# like an option is not one (the scripts use no password that starts with "/").
+# like an option is not one (the scripts use no password that starts with "/"). A run that has
+# not ended after ORV_E2E_RUN_S seconds (default 300) is stopped and fails.
 orv() {
     e2e_remember_secrets "$@"
     E2E_RUN_COUNT=$((E2E_RUN_COUNT + 1))
-    local base="$E2E_RUNS/run$E2E_RUN_COUNT"
-    "$ORVLOGON" "$@" >"$base.out" 2>"$base.err" </dev/null
+    local base="$E2E_RUNS/run$E2E_RUN_COUNT" limit=${ORV_E2E_RUN_S:-300}
+    timeout -k 10 "$limit" "$ORVLOGON" "$@" >"$base.out" 2>"$base.err" </dev/null
     RUN_RC=$?
+    ((RUN_RC == 124)) && fail "waited $limit s for run $E2E_RUN_COUNT of the command to end; stopped it"
     read_exact RUN_OUT "$base.out"
     read_exact RUN_ERR "$base.err"
 }
@@ -118,7 +120,7 @@ ORV_SCHEMA=org.orvane.Security.DefaultLogon
 # standard output: unbuffered, they arrive in order. In a UTF-8 locale, so that names outside
 # ASCII show as they are stored.
 vault_items() {
-    LC_ALL=C.UTF-8 stdbuf -o0 secret-tool search --all xdg:schema "$ORV_SCHEMA" "$@" 2>&1 | awk '
+    LC_ALL=C.UTF-8 timeout -k 10 120 stdbuf -o0 secret-tool search --all xdg:schema "$ORV_SCHEMA" "$@" 2>&1 | awk '
         function flush() { if (open) print "system=" sys " user=" usr " label=" lab; open = 0 }
         /^\[/ { flush(); open = 1; sys = usr = lab = "" }
         /^label = / { lab = substr($0, 9) }
@@ -131,7 +133,7 @@ vault_items() {
 vault_secret() {
     local file=$1
     shift
-    secret-tool lookup "$@" >"$file"
+    timeout -k 10 120 secret-tool lookup "$@" >"$file"
 }
 
 # Texts of the catalogue messages the scripts expect.
