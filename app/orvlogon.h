@@ -1,8 +1,7 @@
 // The command's entry and the commands it chooses between.
 #pragma once
 
-constexpr int kExitSuccess = 0;
-constexpr int kExitFailure = 20;
+#include "exit_codes.h"
 
 // One run of the command: start-up, the availability test, then the one command that the first
 // argument chooses. Returns the exit code, 0 or 20.

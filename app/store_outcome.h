@@ -1,4 +1,10 @@
 // Reporting the outcome of a default-logon store operation.
+//
+// The command looks at what the store answers on purpose. A vault that is locked, missing or
+// refusing must never be confirmed as "set" or "cleared": a script that tests the exit code would
+// go on believing in a logon that is not there. So a failed store shows 1464 (set) or 1465
+// (clear) with the vault's reason and ends with 20, and a system name that the store cannot hold
+// (over 235 bytes) is refused with 1466 before anything is stored.
 #pragma once
 
 #include "orvcore/store_result.h"

@@ -1,6 +1,6 @@
 #include "orvcore/component_context.h"
 
-#include "policy.h"
+#include "policy/policy.h"
 
 namespace {
 const ComponentContext* activeContext = nullptr;

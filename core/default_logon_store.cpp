@@ -3,7 +3,7 @@
 #include <string>
 
 #include "orvcore/ascii.h"
-#include "vault.h"
+#include "vault/vault.h"
 
 namespace {
 

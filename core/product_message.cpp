@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "catalogue.h"
-#include "console.h"
+#include "catalogue/catalogue.h"
+#include "console/console.h"
 #include "orvcore/component_context.h"
 
 const CoreMessageSource coreMessageSource = {0};

@@ -3,8 +3,11 @@
 
 # Windows finds a DLL by the name the command was linked against: orvcore.dll, not liborvcore.dll.
 set_target_properties(orvcore PROPERTIES PREFIX "")
-target_sources(orvcore PRIVATE catalogue_win32.cpp console_win32.cpp policy_win32.cpp
-                               vault_wincred.cpp)
+target_sources(orvcore PRIVATE
+  catalogue/catalogue_win32.cpp
+  console/console_win32.cpp
+  policy/policy_win32.cpp
+  vault/credential-manager/vault_wincred.cpp)
 target_compile_definitions(orvcore PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_libraries(orvcore PRIVATE advapi32)
 orv_version_resource(orvcore "Orvane core services")

@@ -5,14 +5,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "exit_codes.h"
 #include "orvcore/ascii.h"
 #include "registry.h"
 #include "report.h"
 
 namespace {
 
-constexpr int kListed = 0;
-constexpr int kOrderKeyMissing = 20;
 
 constexpr std::string_view kControlPath = "System\\CurrentControlSet\\Control";
 constexpr std::string_view kServicesPath = "System\\CurrentControlSet\\Services";
@@ -202,11 +201,11 @@ int displayNetworkProviders() {
         .append(kPathSeparator)
         .append(kOrderKeyName);
     HKEY opened = nullptr;
-    if (!openMachineKey(buffers.keyPath, &opened)) return kOrderKeyMissing;
+    if (!openMachineKey(buffers.keyPath, &opened)) return kExitFailure;
     const OpenKey orderKey(opened);
 
     // The Order values' names and types play no part: every value is read as a list.
     forEachValue(orderKey.get(), buffers, buffers.listData, ListingBuffers::kListDataCapacity,
                  [&](std::size_t dataSize) { listProvidersOf(buffers, dataSize); });
-    return kListed;
+    return kExitSuccess;
 }

@@ -1,7 +1,7 @@
 // The catalogue file of the Linux build: records found by number, damaged files never over-read.
 #include <gtest/gtest.h>
 
-#include "catalogue_format.h"
+#include "catalogue/catalogue_format.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "orvcore/core_string.h"
 #include "orvcore/default_logon_store.h"
 #include "orvcore/product_message.h"
-#include "vault.h"
+#include "vault/vault.h"
 
 namespace {
 

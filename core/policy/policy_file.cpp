@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "policy.h"
+#include "platform/handles_posix.h"
+#include "policy/policy.h"
 
 #ifndef ORV_POLICY_FILE
 #error "ORV_POLICY_FILE must name the policy file"
@@ -18,22 +19,21 @@ constexpr std::size_t kPolicyFileLimit = 64 * 1024;
 }  // namespace
 
 bool policyAllows(int number) {
-    std::FILE* file = std::fopen(ORV_POLICY_FILE, "rb");
-    if (file == nullptr) return errno == ENOENT || errno == ENOTDIR;
+    const UniqueFile file(std::fopen(ORV_POLICY_FILE, "rb"));
+    if (!file) return errno == ENOENT || errno == ENOTDIR;
 
     std::string text;
     char chunk[4096];
     std::size_t got;
     bool tooLarge = false;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
         if (text.size() + got > kPolicyFileLimit) {
             tooLarge = true;
             break;
         }
         text.append(chunk, got);
     }
-    const bool readFailed = std::ferror(file) != 0;
-    std::fclose(file);
+    const bool readFailed = std::ferror(file.get()) != 0;
     if (readFailed || tooLarge) return false;
 
     // A file that is there but cannot be understood turns everything off: an administrator's

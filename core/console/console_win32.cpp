@@ -6,7 +6,7 @@
 // text stands in order with the command's own line ends, which do go through the runtime.
 #include <windows.h>
 
-#include "console.h"
+#include "console/console.h"
 
 void writeConsoleText(std::FILE* stream, const std::string& text) {
     std::fflush(stdout);

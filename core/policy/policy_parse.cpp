@@ -1,5 +1,5 @@
 
-#include "policy.h"
+#include "policy/policy.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "catalogue.h"
-#include "catalogue_format.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_format.h"
 #include "orvcore/product_message.h"
+#include "platform/handles_posix.h"
 
 #ifndef ORV_CATALOGUE_RELDIR
 #define ORV_CATALOGUE_RELDIR "."
@@ -43,16 +44,15 @@ std::string libraryFolder() {
 }
 
 bool readWholeFile(const std::string& path, std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
+    const UniqueFile file(std::fopen(path.c_str(), "rb"));
+    if (!file) return false;
     bytes.clear();
     char chunk[8192];
     std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 &&
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0 &&
            bytes.size() <= kCatalogueFileLimit)
         bytes.append(chunk, got);
-    const bool ok = std::ferror(file) == 0 && bytes.size() <= kCatalogueFileLimit;
-    std::fclose(file);
+    const bool ok = std::ferror(file.get()) == 0 && bytes.size() <= kCatalogueFileLimit;
     return ok;
 }
 

@@ -9,18 +9,12 @@
 #include <windows.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
-#include <type_traits>
 
-#include "policy.h"
+#include "platform/handles_win32.h"
+#include "policy/policy.h"
 
 namespace {
-
-struct KeyClose {
-    void operator()(HKEY key) const { RegCloseKey(key); }
-};
-using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyClose>;
 
 constexpr const char* kFunctionsKey = "Software\\Policies\\Orvane\\Security\\Functions";
 
@@ -32,7 +26,7 @@ bool policyAllows(int number) {
         RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFunctionsKey, 0, KEY_QUERY_VALUE, &opened);
     if (openResult == ERROR_FILE_NOT_FOUND) return true;
     if (openResult != ERROR_SUCCESS) return false;
-    const UniqueKey key(opened);
+    const UniqueHkey key(opened);
 
     const std::string name = std::to_string(number);
     DWORD type = REG_NONE;

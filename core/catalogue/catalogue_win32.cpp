@@ -7,22 +7,12 @@
 
 #include <memory>
 #include <string>
-#include <type_traits>
 
-#include "catalogue.h"
+#include "catalogue/catalogue.h"
 #include "orvcore/product_message.h"
+#include "platform/handles_win32.h"
 
 namespace {
-
-struct ModuleFree {
-    void operator()(HMODULE module) const { FreeLibrary(module); }
-};
-using UniqueModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleFree>;
-
-struct LocalMemoryFree {
-    void operator()(char* text) const { LocalFree(text); }
-};
-using UniqueLocalText = std::unique_ptr<char, LocalMemoryFree>;
 
 // Windows paths are at most this long, in UTF-16 units, even with the long-path prefix.
 constexpr DWORD kLongestPath = 32768;
@@ -105,7 +95,7 @@ CatalogueLookup lookUpCatalogueText(const std::string& fileName, int number, std
         catalogue, static_cast<DWORD>(number), 0, reinterpret_cast<LPSTR>(&buffer), 0,
         nullptr);
     const DWORD error = size == 0 ? GetLastError() : ERROR_SUCCESS;
-    const UniqueLocalText owner(buffer);
+    const UniqueLocal<char> owner(buffer);
     if (size == 0) {
         // A table without the number says so; a file without a table is no catalogue.
         return error == ERROR_MR_MID_NOT_FOUND ? CatalogueLookup::NumberMissing

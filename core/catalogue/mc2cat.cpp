@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "../catalogue_format.h"
+#include "catalogue/catalogue_format.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include <string>
 
 #include "orvcore/ascii.h"
-#include "vault.h"
+#include "platform/handles_win32.h"
+#include "vault/vault.h"
 
 namespace {
 
@@ -58,10 +59,6 @@ private:
     DWORD count_;
 };
 
-struct LocalMemoryFree {
-    void operator()(char* text) const { LocalFree(text); }
-};
-
 // The system's own text for `error`, without its line end.
 std::string systemErrorText(DWORD error) {
     char* buffer = nullptr;
@@ -69,7 +66,7 @@ std::string systemErrorText(DWORD error) {
                                           FORMAT_MESSAGE_ALLOCATE_BUFFER,
                                       nullptr, error, 0, reinterpret_cast<LPSTR>(&buffer), 0,
                                       nullptr);
-    const std::unique_ptr<char, LocalMemoryFree> owner(buffer);
+    const UniqueLocal<char> owner(buffer);
     std::string text = size != 0 ? std::string(buffer, size) : std::string();
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();

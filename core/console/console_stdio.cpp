@@ -1,5 +1,5 @@
 // Linux console: the C runtime's streams.
-#include "console.h"
+#include "console/console.h"
 
 void writeConsoleText(std::FILE* stream, const std::string& text) {
     if (stream != stdout) std::fflush(stdout);

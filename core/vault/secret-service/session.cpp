@@ -1,0 +1,273 @@
+#include "vault/secret-service/session.h"
+
+#include <deque>
+#include <memory>
+#include <utility>
+
+#include "vault/secret-service/items.h"
+
+namespace secret_service {
+namespace {
+
+// When the bound passes, the operation is cancelled; a part of GLib that does not honour the
+// cancellation gets a short grace, after which the operation is abandoned and reported as failed.
+constexpr unsigned kGraceMs = kBoundMs / 5 < 1000 ? kBoundMs / 5 : 1000;
+
+std::string boundText() {
+    if (kBoundMs % 1000 == 0) return std::to_string(kBoundMs / 1000) + " seconds";
+    return std::to_string(kBoundMs) + " ms";
+}
+
+// The slot that an asynchronous call completes. Shared with the call's callback, which may run
+// after the session gave up waiting (or never): the callback owns its own reference.
+struct Completion {
+    bool done = false;
+    ResultPtr result;
+};
+
+// g_object_ref is also a macro in GLib's headers: the parentheses keep it a call through the table.
+void complete(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<Completion>> slot(static_cast<std::shared_ptr<Completion>*>(data));
+    (*slot)->result.reset(static_cast<GAsyncResult*>((api().g_object_ref)(result)));
+    (*slot)->done = true;
+}
+
+}  // namespace
+
+template <typename Start>
+bool Session::call(Start start, ResultPtr& result) {
+    restartBound();
+    auto completion = std::make_shared<Completion>();
+    start(complete, new std::shared_ptr<Completion>(completion));
+    while (!completion->done && !abandoned_) api().g_main_context_iteration(context_.get(), TRUE);
+    if (!completion->done) {
+        reason_ = timeoutReason();
+        return false;
+    }
+    result = std::move(completion->result);
+    return true;
+}
+
+Session::Session() : context_(api().g_main_context_new()), cancellable_(api().g_cancellable_new()) {
+    api().g_main_context_push_thread_default(context_.get());
+}
+
+Session::~Session() {
+    bound_.reset();
+    grace_.reset();
+    service_.reset();
+    connection_.reset();
+    // Dropping the service hands the release of its signal subscriptions to this context as
+    // idle work; run it before the context goes, or the subscriptions' data is never freed.
+    // Bounded, as a call that was given up on may still deliver its reply here.
+    for (int i = 0; i < kDrainLimit && api().g_main_context_iteration(context_.get(), FALSE); ++i) {
+    }
+    api().g_main_context_pop_thread_default(context_.get());
+}
+
+bool Session::open(bool transfer) {
+    ResultPtr result;
+    GError* raw = nullptr;
+    if (!call([&](auto cb, auto data) {
+            api().g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), cb, data);
+        }, result))
+        return false;
+    connection_.reset(api().g_bus_get_finish(result.get(), &raw));
+    if (!connection_) return fail(Step::Bus, raw);
+    // The bus connection is shared with the rest of the process; a bus that goes away must
+    // end this operation with a failure, not end the process with SIGTERM.
+    api().g_dbus_connection_set_exit_on_close(connection_.get(), FALSE);
+
+    if (!call([&](auto cb, auto data) {
+            api().secret_service_open(api().serviceType, nullptr,
+                                      transfer ? SECRET_SERVICE_OPEN_SESSION : SECRET_SERVICE_NONE,
+                                      cancellable_.get(), cb, data);
+        }, result))
+        return false;
+    service_.reset(api().secret_service_open_finish(result.get(), &raw));
+    if (!service_) return fail(Step::Service, raw);
+    return true;
+}
+
+bool Session::store(const std::string& system, const std::string& user, std::string_view password) {
+    const TablePtr attrs = attributes(&system, &user);
+    const std::string label = kLabelPrefix + system;
+    // The value takes its own copy of the password, in libsecret's non-pageable memory.
+    const ValuePtr value(api().secret_value_new(
+        password.data(), static_cast<gssize>(password.size()),
+        isUtf8(password) ? "text/plain" : "application/octet-stream"));
+    ResultPtr result;
+    if (!call([&](auto cb, auto data) {
+            api().secret_service_store(service_.get(), &schema(), attrs.get(), nullptr,
+                                       label.c_str(), value.get(), cancellable_.get(), cb,
+                                       data);
+        }, result))
+        return false;
+    GError* raw = nullptr;
+    if (!api().secret_service_store_finish(service_.get(), result.get(), &raw))
+        return fail(Step::Store, raw);
+    return true;
+}
+
+// Every item of our schema whose attributes include `attrs`. Locked ones are unlocked first
+// where that needs no prompt; those that stay locked are listed all the same.
+bool Session::searchWithSecrets(GHashTable* attrs, ItemList& items) {
+    const auto flags = static_cast<SecretSearchFlags>(
+        SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+    ResultPtr result;
+    if (!call([&](auto cb, auto data) {
+            api().secret_service_search(service_.get(), &schema(), attrs, flags,
+                                        cancellable_.get(), cb, data);
+        }, result))
+        return false;
+    GError* raw = nullptr;
+    items.reset(api().secret_service_search_finish(service_.get(), result.get(), &raw));
+    if (raw != nullptr) return fail(Step::Search, raw);
+    return true;
+}
+
+// The object paths of the items of our schema whose attributes include `attrs`, unlocked
+// and locked apart. Paths only: no item is loaded, which for a thousand items is the
+// difference between one call and a few thousand.
+bool Session::searchPaths(GHashTable* attrs, Paths& unlocked, Paths& locked) {
+    ResultPtr result;
+    if (!call([&](auto cb, auto data) {
+            api().secret_service_search_for_dbus_paths(service_.get(), &schema(), attrs,
+                                                       cancellable_.get(), cb, data);
+        }, result))
+        return false;
+    GError* raw = nullptr;
+    gchar** unlockedPaths = nullptr;
+    gchar** lockedPaths = nullptr;
+    const bool found = api().secret_service_search_for_dbus_paths_finish(
+        service_.get(), result.get(), &unlockedPaths, &lockedPaths, &raw);
+    unlocked = takePaths(unlockedPaths);
+    locked = takePaths(lockedPaths);
+    if (!found) return fail(Step::Search, raw);
+    return true;
+}
+
+// The removals go out kRemovalsInFlight at a time: the service answers each only once it has
+// rewritten its keyring file, and waiting for every answer in turn makes clearing a thousand
+// logons take several times as long. The bound starts afresh with every answer, so that it
+// catches a silent vault, not a large one.
+bool Session::removePaths(const Paths& unlocked, const Paths& locked) {
+    if (!locked.empty()) {
+        reason_ = kLockedReason;
+        return false;
+    }
+    std::deque<std::shared_ptr<Completion>> inFlight;
+    std::size_t next = 0;
+    while (next < unlocked.size() || !inFlight.empty()) {
+        for (; next < unlocked.size() && inFlight.size() < kRemovalsInFlight; ++next) {
+            inFlight.push_back(std::make_shared<Completion>());
+            api().secret_service_delete_item_dbus_path(
+                service_.get(), unlocked[next].c_str(), cancellable_.get(), complete,
+                new std::shared_ptr<Completion>(inFlight.back()));
+        }
+        restartBound();
+        const std::shared_ptr<Completion> oldest = inFlight.front();
+        inFlight.pop_front();
+        while (!oldest->done && !abandoned_) api().g_main_context_iteration(context_.get(), TRUE);
+        if (!oldest->done) {
+            reason_ = timeoutReason();
+            return false;
+        }
+        if (!removed(oldest->result.get())) return false;
+    }
+    return true;
+}
+
+// Another run may have removed an item since the search: what is gone is cleared.
+bool Session::removed(GAsyncResult* result) {
+    GError* raw = nullptr;
+    if (api().secret_service_delete_item_dbus_path_finish(service_.get(), result, &raw))
+        return true;
+    // Another run may have removed it since the search: what is gone is cleared. The service
+    // says so in one of several ways, as the item's object went with it.
+    const Api& g = api();
+    const GQuark dbus = g.g_dbus_error_quark();
+    if (g.g_error_matches(raw, g.secret_error_get_quark(), SECRET_ERROR_NO_SUCH_OBJECT) ||
+        g.g_error_matches(raw, dbus, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+        g.g_error_matches(raw, dbus, G_DBUS_ERROR_UNKNOWN_INTERFACE) ||
+        g.g_error_matches(raw, dbus, G_DBUS_ERROR_UNKNOWN_METHOD)) {
+        g.g_error_free(raw);
+        return true;
+    }
+    return fail(Step::Delete, raw);
+}
+
+void Session::restartBound() {
+    if (timedOut_) return;
+    bound_.reset(api().g_timeout_source_new(kBoundMs));
+    api().g_source_set_callback(bound_.get(), onBound, this, nullptr);
+    api().g_source_attach(bound_.get(), context_.get());
+}
+
+gboolean Session::onBound(gpointer data) {
+    auto* self = static_cast<Session*>(data);
+    self->timedOut_ = true;
+    api().g_cancellable_cancel(self->cancellable_.get());
+    self->grace_.reset(api().g_timeout_source_new(kGraceMs));
+    api().g_source_set_callback(self->grace_.get(), onGrace, self, nullptr);
+    api().g_source_attach(self->grace_.get(), self->context_.get());
+    return G_SOURCE_REMOVE;
+}
+
+gboolean Session::onGrace(gpointer data) {
+    static_cast<Session*>(data)->abandoned_ = true;
+    return G_SOURCE_REMOVE;
+}
+
+std::string Session::timeoutReason() {
+    return "the Secret Service did not answer within " + boundText() +
+           "; check that it (for example gnome-keyring-daemon) is running and not stopped";
+}
+
+bool Session::fail(Step step, GError* raw) {
+    const ErrorPtr error(raw);
+    reason_ = describe(step, error.get());
+    return false;
+}
+
+std::string Session::describe(Step step, const GError* error) const {
+    const Api& g = api();
+    const std::string detail = error != nullptr && error->message != nullptr
+                                   ? std::string(" (") + error->message + ")"
+                                   : std::string();
+    if (timedOut_) return timeoutReason();
+    if (error != nullptr && error->domain == g.noPromptDomain)
+        return kLockedReason;
+    if (g.g_error_matches(error, g.secret_error_get_quark(), SECRET_ERROR_IS_LOCKED))
+        return kLockedReason;
+    if (step == Step::Bus)
+        return "no D-Bus session bus is reachable at DBUS_SESSION_BUS_ADDRESS" + detail + "; " +
+               kNoBusHint;
+    const GQuark dbus = g.g_dbus_error_quark();
+    const bool noService =
+        g.g_error_matches(error, dbus, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+        g.g_error_matches(error, dbus, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+        g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_EXEC_FAILED) ||
+        g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_CHILD_EXITED) ||
+        g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND) ||
+        g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_FAILED);
+    if (step == Step::Service || noService)
+        return std::string("no Secret Service answers on the session bus") + detail + "; " +
+               kNoServiceHint;
+    if (g.g_error_matches(error, dbus, G_DBUS_ERROR_ACCESS_DENIED))
+        return "the Secret Service refused access" + detail +
+               "; check the session bus policy for this user";
+    switch (step) {
+    case Step::Store:
+        return "the Secret Service refused to store the default logon" + detail +
+               "; check that the default keyring exists, is unlocked and can be written";
+    case Step::Delete:
+        return "the Secret Service refused to remove a default logon" + detail +
+               "; check that the keyring is unlocked and can be written";
+    default:
+        return "the Secret Service could not search the keyring" + detail +
+               "; check that the keyring is unlocked";
+    }
+}
+
+}  // namespace secret_service

@@ -1,0 +1,93 @@
+// One bounded conversation with the Secret Service: connect, open, store, search and remove, on a
+// private main context, where no call may go unanswered longer than the vault's time bound.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "vault/secret-service/library.h"
+
+#ifndef ORV_VAULT_TIMEOUT_MS
+#define ORV_VAULT_TIMEOUT_MS 25000
+#endif
+
+namespace secret_service {
+
+// How long the vault may leave one call unanswered (connecting counts as one). An operation that
+// keeps getting answers, such as clearing a thousand logons, is not cut short.
+inline constexpr unsigned kBoundMs = ORV_VAULT_TIMEOUT_MS;
+static_assert(kBoundMs >= 100, "ORV_VAULT_TIMEOUT_MS is too short to reach any vault");
+
+inline constexpr const char* kNoBusHint =
+    "start a D-Bus session and a Secret Service such as gnome-keyring";
+// Unlocking needs a prompt, and a console command has nobody to answer one.
+inline constexpr const char* kLockedReason =
+    "the keyring is locked, and this command cannot answer the prompt that unlocks it; unlock the "
+    "keyring (for example by logging in to the desktop session) and try again";
+inline constexpr const char* kNoServiceHint =
+    "start a Secret Service such as gnome-keyring (gnome-keyring-daemon --start --components=secrets)";
+
+// Every step returns false on failure, with reason() saying why for the user. Made only once the
+// client library is loaded.
+class Session {
+public:
+    // Rounds of idle work run when a session ends; a few are ever needed.
+    static constexpr int kDrainLimit = 64;
+    // Removals sent before the first is answered.
+    static constexpr std::size_t kRemovalsInFlight = 64;
+
+    // What the failure of one step of the conversation means to the user.
+    enum class Step { Bus, Service, Store, Search, Delete };
+
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Connects to the session bus and opens the Secret Service; with `transfer`, also the
+    // encrypted session that a secret travels in (removing needs none).
+    bool open(bool transfer = true);
+    // Stores the item of `system` and `user` with the password as its secret, replacing an item
+    // of the same two attributes.
+    bool store(const std::string& system, const std::string& user, std::string_view password);
+    // Every item of our schema whose attributes include `attrs`. Locked ones are unlocked first
+    // where that needs no prompt; those that stay locked are listed all the same.
+    bool searchWithSecrets(GHashTable* attrs, ItemList& items);
+    // The object paths of the items of our schema whose attributes include `attrs`, unlocked
+    // and locked apart. Paths only: no item is loaded, which for a thousand items is the
+    // difference between one call and a few thousand.
+    bool searchPaths(GHashTable* attrs, Paths& unlocked, Paths& locked);
+    // Removes the items at `unlocked`. A locked one cannot go without a prompt: then nothing is
+    // removed and the keyring's lock is the reason.
+    bool removePaths(const Paths& unlocked, const Paths& locked);
+
+    const std::string& reason() const { return reason_; }
+
+private:
+    // Starts an asynchronous call and runs the private context until it completes or the bound
+    // passes. `start` gets the callback and its data.
+    template <typename Start>
+    bool call(Start start, ResultPtr& result);
+    // Whether the removal that `result` ends went through.
+    bool removed(GAsyncResult* result);
+    // Starts the bound afresh: it limits how long the vault may leave one call unanswered.
+    void restartBound();
+    static gboolean onBound(gpointer data);
+    static gboolean onGrace(gpointer data);
+    static std::string timeoutReason();
+    bool fail(Step step, GError* raw);
+    std::string describe(Step step, const GError* error) const;
+
+    ContextPtr context_;
+    CancellablePtr cancellable_;
+    SourcePtr bound_;
+    SourcePtr grace_;
+    ConnectionPtr connection_;
+    ServicePtr service_;
+    bool timedOut_ = false;
+    bool abandoned_ = false;
+    std::string reason_;
+};
+
+}  // namespace secret_service
