@@ -48,7 +48,7 @@ wait_pid() {
     local seconds=$1 what=$2 pid=$3
     if ! wait_until "$seconds" "$what to end" pid_gone "$pid"; then
         kill -KILL "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null || true
         return 124
     fi
     wait "$pid"
@@ -63,7 +63,6 @@ stop_pid() {
         kill -KILL "$pid" 2>/dev/null
         wait_until 10 "$what to end after SIGKILL" pid_gone "$pid"
     fi
-    wait "$pid" 2>/dev/null
-    return 0
+    wait "$pid" 2>/dev/null || true
 }
 fi
