@@ -18,9 +18,12 @@ slack_ms=5000
 
 now_ms() { date +%s%3N; }
 
+# bus METHOD [ARG...]: calls a method of the session bus itself.
 bus() {
+    local method=$1
+    shift
     dbus-send --session --print-reply --reply-timeout=5000 --dest=org.freedesktop.DBus \
-        /org/freedesktop/DBus "org.freedesktop.DBus.$@"
+        /org/freedesktop/DBus "org.freedesktop.DBus.$method" "$@"
 }
 # on_bus PID...: each of these processes has a connection to the session bus.
 on_bus() {
