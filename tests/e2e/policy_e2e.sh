@@ -7,6 +7,7 @@
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/e2e_lib.sh"
 source "$here/keyring_sandbox.sh"
+source "$here/syslog_capture.sh"
 
 policy=${ORV_POLICY_FILE:?ORV_POLICY_FILE must name the policy file built into the library}
 build=${ORV_BUILD_DIR:?ORV_BUILD_DIR must name the build tree}
@@ -23,6 +24,11 @@ fi
 mkdir -p "$(dirname "$policy")"
 e2e_on_exit 'rm -f "$policy"'
 sandbox_start
+# A file the library refuses is logged: into a file of this test, not the machine's log.
+capture_dir=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-syslog.XXXXXX")
+e2e_on_exit 'unset LD_PRELOAD; rm -rf "$capture_dir"'
+syslog_capture_start "$capture_dir" || exit 1
+export LD_PRELOAD=$SYSLOG_CAPTURE_LIB
 
 orv kept /u keeper /p Pw-Hyg-Kept-9081
 stored=$(vault_items)
