@@ -164,11 +164,11 @@ orv_check "the replaced credential holds the new logon" \
     test "$(credential "${prefix}SYS1")" = "user=BOB blob=$(hex "$password2") persist=2 "
 orv_check "a system has one credential" test "$(stored_count)" = 1
 
-# Wine keeps each credential under a registry key named "Generic: " and the target, and a key
-# name has at most 255 characters: under Wine a system name may have 230 bytes, not the 235 that
-# Windows and the command allow (the Linux tests cover 235).
-max_system=$(printf 'm%.0s' $(seq 230))
-run_case "system name of 230 bytes" 0 "$m_set" "" "$max_system" /u carol /p Pw-Hyg-x
+# Wine keeps each credential under a registry key named "Generic: " and the target, and takes a
+# key name of at most 256 characters: under Wine a system name may have 231 bytes, not the 235
+# that Windows and the command allow (the Linux tests cover 235).
+max_system=$(printf 'm%.0s' $(seq 231))
+run_case "system name of 231 bytes" 0 "$m_set" "" "$max_system" /u carol /p Pw-Hyg-x
 orv_check "its credential is named with the upper-cased system name" \
     test "$(credential "${prefix}${max_system^^}")" = "user=CAROL blob=$(hex Pw-Hyg-x) persist=2 "
 
@@ -238,7 +238,13 @@ policy_cases=(
     # value of 4301 | type      | the command runs
     "0              |REG_DWORD  |no"
     "1              |REG_DWORD  |yes"
-    "0              |REG_SZ     |yes"
+    # A value of another type is a fault, and a fault turns the command off.
+    "0              |REG_SZ     |no"
+    "1              |REG_SZ     |no"
+    "0              |REG_QWORD  |no"
+    "1              |REG_QWORD  |no"
+    "00000000       |REG_BINARY |no"
+    "000000000000   |REG_BINARY |no"
 )
 for row in "${policy_cases[@]}"; do
     IFS='|' read -r data type runs <<<"$row"
