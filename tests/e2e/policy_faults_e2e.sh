@@ -12,22 +12,9 @@
 # only when it lies inside the build tree, never at a path of the machine's own.
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/e2e_lib.sh"
-source "$here/syslog_capture.sh"
+source "$here/policy_lib.sh"
 
-policy=${ORV_POLICY_FILE:?ORV_POLICY_FILE must name the policy file built into the library}
-build=${ORV_BUILD_DIR:?ORV_BUILD_DIR must name the build tree}
-if [[ "$(realpath -m "$policy")" != "$(realpath -m "$build")"/* ]]; then
-    echo "SKIP: the policy file $policy is not inside the build tree $build;"
-    echo "      configure with -DCMAKE_INSTALL_SYSCONFDIR=<build dir>/etc to run these cases"
-    printf '%d passed, %d failed\n' 0 0
-    exit 77
-fi
-if [[ -e "$policy" ]]; then
-    echo "a policy file is already at $policy; remove it first"
-    exit 1
-fi
-mkdir -p "$(dirname "$policy")"
-e2e_on_exit 'rm -rf "$policy"'
+policy_take_path
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-policy.XXXXXX")
 e2e_on_exit 'rm -rf "$work"'
@@ -39,8 +26,7 @@ if ! syslog_capture_start "$work"; then
 fi
 shim=$SYSLOG_CAPTURE_LIB
 
-usage_text=$(cat "$here/expected/usage.txt"; printf x)
-usage_text=${usage_text%x}
+read_exact usage_text "$here/expected/usage.txt"
 bound=10
 
 # logged_run [RUNNER...] -- ARG...: one run of the command with the capture loaded, bounded; sets
