@@ -29,12 +29,13 @@ TEST(PolicyFile, TurnsOffWhatItSetsToZeroAndRefusesWhatItCannotParse) {
         {"4301 = 0 = 0\n", std::nullopt},
         {"99999999999 = 0\n", std::nullopt},
         {"4301 = 0\nrubbish\n", std::nullopt},
-        // A byte-order mark opens the file only: anywhere else it is part of a line.
-        {"\xEF\xBB\xBF" "4301 = 0\n", std::set<int>{4301}},
-        {"\xEF\xBB\xBF" "# saved with a byte-order mark\n", std::set<int>{}},
-        {"\xEF\xBB\xBF", std::set<int>{}},
-        {"\xEF\xBB\xBF\xEF\xBB\xBF" "4301 = 0\n", std::nullopt},
-        {"17 = 1\n\xEF\xBB\xBF" "4301 = 0\n", std::nullopt},
+        // A byte-order mark (EF BB BF, in octal: an octal escape ends after three digits) opens
+        // the file only: anywhere else it is part of a line.
+        {"\357\273\2774301 = 0\n", std::set<int>{4301}},
+        {"\357\273\277# saved with a byte-order mark\n", std::set<int>{}},
+        {"\357\273\277", std::set<int>{}},
+        {"\357\273\277\357\273\2774301 = 0\n", std::nullopt},
+        {"17 = 1\n\357\273\2774301 = 0\n", std::nullopt},
     };
     for (const PolicyCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -60,7 +61,7 @@ TEST(PolicyFile, NamesTheFirstLineThatCannotBeParsedAndWhy) {
         {"4301 = O\n", 1, badValue},
         {"4301: 0\n", 1, noEquals},
         {"# off\n\n4301 = 0\n4302 = off\n4303\n", 4, badValue},
-        {"\xEF\xBB\xBF" "4301 = 1\r\n-1 = 0\r\n", 2, badNumber},
+        {"\357\273\2774301 = 1\r\n-1 = 0\r\n", 2, badNumber},
         {"= 0", 1, badNumber},
         {"1 = 0\n2 = 0\n3 = 0\n4 = 0\n5 = 0\n6 = 0\n7 = 0\n8 = 0\n9 = 0\n10 = 0\nx", 11, noEquals},
     };

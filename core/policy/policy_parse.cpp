@@ -22,15 +22,24 @@ std::optional<long> parseNumber(std::string_view s) {
     return value;
 }
 
+// What is wrong with a line that cannot be parsed.
+constexpr const char* kNoEquals = "the line is not of the form NUMBER = VALUE";
+constexpr const char* kBadNumber =
+    "the function number before \"=\" is not a decimal number of at most 9 digits";
+constexpr const char* kBadValue =
+    "the value after \"=\" is not a decimal number of at most 9 digits";
+
 }  // namespace
 
 std::optional<std::set<int>> parsePolicy(std::string_view text, PolicyFault* fault) {
-    // Editors on Windows open a UTF-8 file with a byte-order mark; it is not part of the first line.
+    // Editors on Windows open a UTF-8 file with a byte-order mark; it is not part of the first
+    // line.
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
         text.remove_prefix(kByteOrderMark.size());
 
-    const auto refuse = [fault](std::size_t line, const char* what) -> std::optional<std::set<int>> {
+    const auto refuse = [fault](std::size_t line,
+                                const char* what) -> std::optional<std::set<int>> {
         if (fault != nullptr) *fault = PolicyFault{line, what};
         return std::nullopt;
     };
@@ -45,13 +54,11 @@ std::optional<std::set<int>> parsePolicy(std::string_view text, PolicyFault* fau
         line = trim(line.substr(0, line.find('#')));
         if (line.empty()) continue;
         const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos)
-            return refuse(lineNumber, "the line is not of the form NUMBER = VALUE");
+        if (equals == std::string_view::npos) return refuse(lineNumber, kNoEquals);
         const auto number = parseNumber(trim(line.substr(0, equals)));
-        if (!number)
-            return refuse(lineNumber, "the function number before \"=\" is not a decimal number of at most 9 digits");
+        if (!number) return refuse(lineNumber, kBadNumber);
         const auto value = parseNumber(trim(line.substr(equals + 1)));
-        if (!value) return refuse(lineNumber, "the value after \"=\" is not a decimal number of at most 9 digits");
+        if (!value) return refuse(lineNumber, kBadValue);
         if (*value == 0)
             off.insert(static_cast<int>(*number));
         else
