@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that write the administrator's policy file: taking its path, and
 # catching what the library gives the system log about a file it refuses, which must go to a
 # file of the test, never to the machine's log. Needs e2e_lib.sh.
