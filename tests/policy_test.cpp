@@ -29,10 +29,48 @@ TEST(PolicyFile, TurnsOffWhatItSetsToZeroAndRefusesWhatItCannotParse) {
         {"4301 = 0 = 0\n", std::nullopt},
         {"99999999999 = 0\n", std::nullopt},
         {"4301 = 0\nrubbish\n", std::nullopt},
+        // A byte-order mark (EF BB BF, in octal: an octal escape ends after three digits) opens
+        // the file only: anywhere else it is part of a line.
+        {"\357\273\2774301 = 0\n", std::set<int>{4301}},
+        {"\357\273\277# saved with a byte-order mark\n", std::set<int>{}},
+        {"\357\273\277", std::set<int>{}},
+        {"\357\273\277\357\273\2774301 = 0\n", std::nullopt},
+        {"17 = 1\n\357\273\2774301 = 0\n", std::nullopt},
     };
     for (const PolicyCase& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parsePolicy(c.text), c.off);
+    }
+}
+
+struct FaultCase {
+    const char* text;
+    std::size_t line;
+    const char* what;
+};
+
+// What the system log gets: the first line that cannot be parsed, counted from 1 with blank and
+// comment lines included, and what is wrong with it.
+TEST(PolicyFile, NamesTheFirstLineThatCannotBeParsedAndWhy) {
+    const char* const noEquals = "the line is not of the form NUMBER = VALUE";
+    const char* const badNumber =
+        "the function number before \"=\" is not a decimal number of at most 9 digits";
+    const char* const badValue =
+        "the value after \"=\" is not a decimal number of at most 9 digits";
+    const std::vector<FaultCase> cases = {
+        {"4301 = O\n", 1, badValue},
+        {"4301: 0\n", 1, noEquals},
+        {"# off\n\n4301 = 0\n4302 = off\n4303\n", 4, badValue},
+        {"\357\273\2774301 = 1\r\n-1 = 0\r\n", 2, badNumber},
+        {"= 0", 1, badNumber},
+        {"1 = 0\n2 = 0\n3 = 0\n4 = 0\n5 = 0\n6 = 0\n7 = 0\n8 = 0\n9 = 0\n10 = 0\nx", 11, noEquals},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        PolicyFault fault;
+        EXPECT_EQ(parsePolicy(c.text, &fault), std::nullopt);
+        EXPECT_EQ(fault.line, c.line);
+        EXPECT_EQ(fault.what, c.what);
     }
 }
 

@@ -22,11 +22,31 @@ std::optional<long> parseNumber(std::string_view s) {
     return value;
 }
 
+// What is wrong with a line that cannot be parsed.
+constexpr const char* kNoEquals = "the line is not of the form NUMBER = VALUE";
+constexpr const char* kBadNumber =
+    "the function number before \"=\" is not a decimal number of at most 9 digits";
+constexpr const char* kBadValue =
+    "the value after \"=\" is not a decimal number of at most 9 digits";
+
 }  // namespace
 
-std::optional<std::set<int>> parsePolicy(std::string_view text) {
+std::optional<std::set<int>> parsePolicy(std::string_view text, PolicyFault* fault) {
+    // Editors on Windows open a UTF-8 file with a byte-order mark; it is not part of the first
+    // line.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
+
+    const auto refuse = [fault](std::size_t line,
+                                const char* what) -> std::optional<std::set<int>> {
+        if (fault != nullptr) *fault = PolicyFault{line, what};
+        return std::nullopt;
+    };
     std::set<int> off;
+    std::size_t lineNumber = 0;
     while (!text.empty()) {
+        ++lineNumber;
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
@@ -34,10 +54,11 @@ std::optional<std::set<int>> parsePolicy(std::string_view text) {
         line = trim(line.substr(0, line.find('#')));
         if (line.empty()) continue;
         const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) return std::nullopt;
+        if (equals == std::string_view::npos) return refuse(lineNumber, kNoEquals);
         const auto number = parseNumber(trim(line.substr(0, equals)));
+        if (!number) return refuse(lineNumber, kBadNumber);
         const auto value = parseNumber(trim(line.substr(equals + 1)));
-        if (!number || !value) return std::nullopt;
+        if (!value) return refuse(lineNumber, kBadValue);
         if (*value == 0)
             off.insert(static_cast<int>(*number));
         else

@@ -7,22 +7,15 @@
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/e2e_lib.sh"
 source "$here/../sandbox/keyring.sh"
+source "$here/policy_lib.sh"
 
-policy=${ORV_POLICY_FILE:?ORV_POLICY_FILE must name the policy file built into the library}
-build=${ORV_BUILD_DIR:?ORV_BUILD_DIR must name the build tree}
-if [[ "$(realpath -m "$policy")" != "$(realpath -m "$build")"/* ]]; then
-    echo "SKIP: the policy file $policy is not inside the build tree $build;"
-    echo "      configure with -DCMAKE_INSTALL_SYSCONFDIR=<build dir>/etc to run these cases"
-    printf '%d passed, %d failed\n' 0 0
-    exit 77
-fi
-if [[ -e "$policy" ]]; then
-    echo "a policy file is already at $policy; remove it first"
-    exit 1
-fi
-mkdir -p "$(dirname "$policy")"
-on_exit 'rm -f "$policy"'
+policy_take_path
 sandbox_start
+# A file the library refuses is logged: into a file of this test, not the machine's log.
+capture_dir=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-syslog.XXXXXX")
+on_exit 'unset LD_PRELOAD; rm -rf "$capture_dir"'
+syslog_capture_start "$capture_dir" || exit 1
+export LD_PRELOAD=$SYSLOG_CAPTURE_LIB
 
 orv kept /u keeper /p Pw-Hyg-Kept-9081
 stored=$(vault_items)

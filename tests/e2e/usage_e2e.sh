@@ -12,6 +12,23 @@ for form in none "?" "/?"; do
     check "standard error" "" "$RUN_ERR"
 done
 
+# Help options of other commands are system names here; the refusal must lead to the usage text.
+for form in --help -h help /h; do
+    case_name "orvlogon $form"
+    orv "$form"
+    check "exit code" 20 "$RUN_RC"
+    check "standard output" "" "$RUN_OUT"
+    check "standard error" "$MSG_1442"$'\n' "$RUN_ERR"
+    check_contains "the way to the usage text" "orvlogon /? shows how to use the command." "$RUN_ERR"
+done
+
+# Every line of the usage text, as the catalogue gives it, fits a console of 80 columns with the
+# cursor's own column to spare. The texts are ASCII, so a byte is a column.
+case_name "no usage line is wider than 79 columns"
+orv /?
+check "wide lines" "" "$(awk 'length($0) > 79 { printf "line %d has %d columns\n", NR, length($0) }' <<<"$RUN_OUT")"
+check "characters other than printable ASCII" "" "$(LC_ALL=C grep -n '[^ -~]' <<<"$RUN_OUT")"
+
 case_name "the usage text and the provider listing load no vault library"
 libraries() { LD_DEBUG=libs "$ORVLOGON" "$@" 2>&1 >/dev/null | grep -o 'calling init: .*'; }
 vault_libraries='lib(secret-1|glib-2\.0|gobject-2\.0|gio-2\.0)\.so'

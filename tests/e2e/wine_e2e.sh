@@ -155,11 +155,11 @@ orv_check "the replaced credential holds the new logon" \
     test "$(credential "${prefix}SYS1")" = "user=BOB blob=$(hex "$password2") persist=2 "
 orv_check "a system has one credential" test "$(stored_count)" = 1
 
-# Wine keeps each credential under a registry key named "Generic: " and the target, and a key
-# name has at most 255 characters: under Wine a system name may have 230 bytes, not the 235 that
-# Windows and the command allow (the Linux tests cover 235).
-max_system=$(printf 'm%.0s' $(seq 230))
-run_case "system name of 230 bytes" 0 "$m_set" "" "$max_system" /u carol /p Pw-Hyg-x
+# Wine keeps each credential under a registry key named "Generic: " and the target, and takes a
+# key name of at most 256 characters: under Wine a system name may have 231 bytes, not the 235
+# that Windows and the command allow (the Linux tests cover 235).
+max_system=$(printf 'm%.0s' $(seq 231))
+run_case "system name of 231 bytes" 0 "$m_set" "" "$max_system" /u carol /p Pw-Hyg-x
 orv_check "its credential is named with the upper-cased system name" \
     test "$(credential "${prefix}${max_system^^}")" = "user=CAROL blob=$(hex Pw-Hyg-x) persist=2 "
 
@@ -229,7 +229,13 @@ policy_cases=(
     # value of 4301 | type      | the command runs
     "0              |REG_DWORD  |no"
     "1              |REG_DWORD  |yes"
-    "0              |REG_SZ     |yes"
+    # A value of another type is a fault, and a fault turns the command off.
+    "0              |REG_SZ     |no"
+    "1              |REG_SZ     |no"
+    "0              |REG_QWORD  |no"
+    "1              |REG_QWORD  |no"
+    "00000000       |REG_BINARY |no"
+    "000000000000   |REG_BINARY |no"
 )
 for row in "${policy_cases[@]}"; do
     IFS='|' read -r data type runs <<<"$row"
@@ -247,6 +253,57 @@ wine reg delete "$policy_key" /va /f >/dev/null
 wine reg add "$policy_key" /v 4302 /t REG_DWORD /d 0 /f >/dev/null
 run_case "another function turned off leaves this one on" 0 "$usage" ""
 wine reg delete 'HKLM\Software\Policies\Orvane' /f >/dev/null
+
+# --- Output that cannot be written ---------------------------------------------------------------
+
+# A pipe whose reader has gone (a FIFO opened for reading and writing, then for writing, then its
+# reading end closed), or a full device: the text is lost, the exit code stays what the command
+# did. The console backend's WriteFile fails there, and nothing kills the process.
+streams_run() {  # streams_run STREAM ARG...: sets code
+    local stream=$1
+    shift
+    rm -f "$work/fifo"
+    mkfifo "$work/fifo"
+    exec 3<>"$work/fifo" 4>"$work/fifo" 3<&-
+    # The pipe is handed on as the open descriptor: opening it again by name would wait for a
+    # reader.
+    local exe=$ORV_INSTALLED/orvlogon.exe
+    cd "$WINEPREFIX/drive_c" || return 1
+    case $stream in
+        out) wine "$exe" "$@" >&4 2>"$work/err" ;;
+        err) wine "$exe" "$@" 2>&4 >"$work/out" ;;
+        both) wine "$exe" "$@" >&4 2>&4 ;;
+        full) wine "$exe" "$@" >/dev/full 2>/dev/full ;;
+    esac
+    code=$?
+    cd - >/dev/null || return 1
+    exec 4>&-
+}
+# exit code | arguments
+streams_cases=(
+    "0 |"
+    "20|SYS1 /x"
+    "20|SYS1 /u"
+)
+for row in "${streams_cases[@]}"; do
+    want=${row%%|*} want=${want// /}
+    read -r -a args <<<"${row#*|}"
+    for stream in out err both full; do
+        streams_run "$stream" "${args[@]}"
+        orv_check "orvlogon ${args[*]} with $stream into a stream that takes nothing: exit $want" \
+            test "$code" = "$want"
+    done
+done
+for stream in out both full; do
+    streams_run "$stream" streams1 /u carol /p Pw-Hyg-streams
+    orv_check "set with $stream into a stream that takes nothing: exit 0" test "$code" = 0
+    orv_check "set with $stream into a stream that takes nothing: stored" \
+        test "$(credential "${prefix}STREAMS1")" = "user=CAROL blob=$(hex Pw-Hyg-streams) persist=2 "
+    streams_run "$stream" streams1 /c
+    orv_check "clear with $stream into a stream that takes nothing: exit 0" test "$code" = 0
+    orv_check "clear with $stream into a stream that takes nothing: gone" \
+        test "$(credential "${prefix}STREAMS1")" = ""
+done
 
 # --- The provider listing from the machine's registry --------------------------------------------
 
