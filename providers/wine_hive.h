@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace winehive {
 
@@ -21,10 +22,27 @@ constexpr std::uint32_t kMultiString = 7;
 // True when `hive` begins with the header line Wine writes first and requires when it loads.
 bool hasHeader(std::string_view hive);
 
-// Finds the first key whose path equals `path` (pieces joined by single backslashes; ASCII
-// letters match in either case, every other byte must be equal; the file's UTF-16 escapes are
-// compared as UTF-8). Returns the offset of the line after its key line: the start of its values.
-std::optional<std::size_t> findKey(std::string_view hive, std::string_view path);
+// Every key of a hive, found in one pass over it when the index is made, so that looking up a
+// key costs the length of its path and not the size of the hive.
+class KeyIndex {
+public:
+    // `hive` must outlive the offsets found.
+    explicit KeyIndex(std::string_view hive);
+
+    // The first key whose path equals `path` (pieces joined by single backslashes; ASCII letters
+    // match in either case, every other byte must be equal; the file's UTF-16 escapes are
+    // compared as UTF-8). Returns the offset of the line after its key line: the start of its
+    // values.
+    std::optional<std::size_t> find(std::string_view path) const;
+
+    // The key lines read so far: each line of the hive that opens a key, once, when the index
+    // was made, however many keys are looked up.
+    std::size_t keyLinesRead() const { return keyLinesRead_; }
+
+private:
+    std::unordered_map<std::string, std::size_t> starts_;  // path, ASCII in lower case -> values
+    std::size_t keyLinesRead_ = 0;
+};
 
 // One value as the registry's narrow-text interface gives it.
 struct Value {
@@ -34,7 +52,16 @@ struct Value {
     // forms end with the NUL the registry stores with them; other types are the bytes as stored
     // (a dword is four bytes, least significant first).
     std::string data;
+    // The lengths that the registry's limits count: the UTF-16 units of the name and of string
+    // data (with its NUL), the bytes of other data. Windows counts the same in a single-byte
+    // code page, where each unit becomes one byte. Each byte count is at most three times its
+    // count (kUtf8BytesPerUnit).
+    std::size_t nameCount = 0;
+    std::size_t dataCount = 0;
 };
+
+// The most bytes of UTF-8 that one UTF-16 unit becomes; a pair of units takes four.
+constexpr std::size_t kUtf8BytesPerUnit = 3;
 
 // Reads the value at or after `pos` within one key's values, passing over comments, options and
 // lines that do not parse. Returns false at the next key line or the end of `hive` (and leaves
@@ -49,7 +76,7 @@ std::string utf16ToUtf8(std::string_view bytes);
 // pass over the key, however many values it holds.
 class KeyValues {
 public:
-    // `hive` must outlive this object; `start` is what findKey returned.
+    // `hive` must outlive this object; `start` is what KeyIndex::find returned.
     KeyValues(std::string_view hive, std::size_t start);
 
     // The value at `index`, or nullptr when the key has no more values. The pointer is valid until
@@ -65,14 +92,15 @@ private:
     Value last_;
 };
 
-enum class EnumResult { Done, MoreData, NoMoreItems, InvalidParameter };
+enum class EnumResult { Done, MoreData, NoMoreItems };
 
 // Value `index` of `values` into the caller's buffers, as the registry's narrow-text enumeration
-// does. `nameSize` in: the name buffer's capacity including the NUL; out: the name's length.
-// `dataSize` in: the data buffer's capacity; out: the bytes written. A name that does not fit with
-// its NUL, or data larger than `dataSize`, gives MoreData (with the size needed in `dataSize` for
-// data) and writes no buffer. Null `type` is not wanted; null `data` asks for the size only.
-EnumResult enumValue(KeyValues& values, std::uint32_t index, char* name, std::uint32_t* nameSize,
-                     std::uint32_t* type, unsigned char* data, std::uint32_t* dataSize);
+// does, with its limits counted as Value::nameCount and dataCount count them. `nameSize` in: the
+// name's capacity including the NUL; out: the name's length in bytes. `dataSize` in: the data's
+// capacity; out: the bytes written. A name that does not fit with its NUL, or data over its
+// capacity, gives MoreData and writes no buffer. Each buffer holds kUtf8BytesPerUnit bytes for
+// each unit of its capacity.
+EnumResult enumValue(KeyValues& values, std::uint32_t index, char* name, std::uint32_t& nameSize,
+                     char* data, std::uint32_t& dataSize);
 
 }  // namespace winehive
