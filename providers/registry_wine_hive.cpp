@@ -41,47 +41,65 @@ std::optional<std::string> hivePath() {
     return std::string(home) + kDefaultPrefix + kHiveFile;
 }
 
-// The hive as it was read, with the index of its keys, shared by every key open in it.
+// The machine hive: the file, open, and the index of its keys. A key's bytes are read when it
+// is opened, from where the index found it.
 struct Hive {
-    explicit Hive(std::string bytes) : text(std::move(bytes)), keys(text) {}
-
-    const std::string text;
-    const winehive::KeyIndex keys;
+    UniqueFd file;
+    winehive::KeyIndex keys;
 };
 
-// The file's bytes, read into memory in one pass of at most the size it had when opened. A file
-// cut short or rewritten while it is read gives fewer or other bytes, never a fault: its bytes
-// are the command's own once read, whatever happens to the file afterwards. Wine itself saves a
-// hive by writing a new file and renaming it over the old one, so what it leaves is whole.
-std::optional<std::string> readHiveFile(const std::string& path) {
-    // Non-blocking, so that a FIFO or a device put in the file's place cannot stall the command;
-    // only a regular file is read.
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file) return std::nullopt;
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
-        info.st_size > kHiveSizeLimit)
-        return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+// The bytes [begin, end) of the file as they are now: fewer when it has become shorter.
+std::string readSpan(int file, std::size_t begin, std::size_t end) {
+    std::string bytes(end - begin, '\0');
     std::size_t got = 0;
     while (got < bytes.size()) {
-        const ssize_t n = ::read(file.get(), &bytes[got], bytes.size() - got);
+        const ssize_t n = ::pread(file, &bytes[got], bytes.size() - got,
+                                  static_cast<off_t>(begin + got));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;  // cut short since it was opened
+        if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
     bytes.resize(got);
     return bytes;
 }
 
-// The machine hive, or nullptr when there is none that Wine would load.
+// The machine hive, or nullptr when there is none that Wine would load. The file is read once,
+// from its start, in pieces of one buffer, to at most the size it had when it was opened: the
+// cost of a sequential read, with no copy of the file kept. A file cut short or rewritten while
+// it is read, or later, gives other bytes, never a fault: at worst another listing or none.
+// Wine itself saves a hive by writing a new file and renaming it over the old one, so that what
+// it leaves is whole.
 std::shared_ptr<const Hive> readHive() {
     const auto path = hivePath();
     if (!path) return nullptr;
-    auto bytes = readHiveFile(*path);
-    if (!bytes || !winehive::hasHeader(*bytes)) return nullptr;
-    return std::make_shared<const Hive>(std::move(*bytes));
+    auto hive = std::make_shared<Hive>();
+    // Non-blocking, so that a FIFO or a device put in the file's place cannot stall the command;
+    // only a regular file is read.
+    hive->file.reset(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!hive->file) return nullptr;
+    struct stat info {};
+    if (::fstat(hive->file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+        info.st_size > kHiveSizeLimit)
+        return nullptr;
+    const auto size = static_cast<std::size_t>(info.st_size);
+
+    static constexpr std::size_t kPieceSize = 128 * 1024;
+    const std::unique_ptr<char[]> piece(new char[kPieceSize]);
+    std::size_t done = 0;
+    while (done < size) {
+        const std::size_t want = size - done < kPieceSize ? size - done : kPieceSize;
+        const ssize_t n = ::read(hive->file.get(), piece.get(), want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return nullptr;
+        if (n == 0) break;  // cut short since it was opened
+        const std::string_view bytes(piece.get(), static_cast<std::size_t>(n));
+        if (done == 0 && !winehive::hasHeader(bytes)) return nullptr;
+        hive->keys.add(bytes);
+        done += bytes.size();
+    }
+    if (done == 0) return nullptr;
+    hive->keys.finish();
+    return hive;
 }
 
 // The hive that the keys open now were found in: while one is open, the others are looked up in
@@ -96,10 +114,11 @@ std::weak_ptr<const Hive>& currentHive() {
 namespace registry {
 
 struct KeyState {
-    KeyState(std::shared_ptr<const Hive> in, std::size_t start)
-        : hive(std::move(in)), values(hive->text, start) {}
+    KeyState(std::shared_ptr<const Hive> in, winehive::KeyIndex::Found found)
+        : hive(std::move(in)), text(std::move(found.text)), values(text, found.values) {}
 
-    std::shared_ptr<const Hive> hive;
+    std::shared_ptr<const Hive> hive;  // kept for the keys opened after this one
+    const std::string text;            // the key's bytes; values reads them
     winehive::KeyValues values;
 };
 
@@ -112,9 +131,12 @@ Key openMachineKey(const char* path) {
         if (hive == nullptr) return Key();
         currentHive() = hive;
     }
-    const auto start = hive->keys.find(path);
-    if (!start) return Key();
-    return Key(new KeyState(std::move(hive), *start));
+    const int file = hive->file.get();
+    auto found = hive->keys.find(path, [file](std::size_t begin, std::size_t end) {
+        return readSpan(file, begin, end);
+    });
+    if (!found) return Key();
+    return Key(new KeyState(std::move(hive), std::move(*found)));
 }
 
 EnumStatus enumValue(const Key& key, std::uint32_t index, char* name, std::uint32_t& nameSize,

@@ -5,10 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace winehive {
 
@@ -22,26 +23,59 @@ constexpr std::uint32_t kMultiString = 7;
 // True when `hive` begins with the header line Wine writes first and requires when it loads.
 bool hasHeader(std::string_view hive);
 
-// Every key of a hive, found in one pass over it when the index is made, so that looking up a
-// key costs the length of its path and not the size of the hive.
+// Where every key of a hive stands, found in one pass over its bytes as they are read, so that
+// looking up a key costs the length of its path and the bytes of that key, not the size of the
+// hive. The index keeps a hash and two offsets for each key, and none of the hive's text.
 class KeyIndex {
 public:
-    // `hive` must outlive the offsets found.
+    KeyIndex() = default;
+    // The index of a hive held whole.
     explicit KeyIndex(std::string_view hive);
+
+    // The hive's bytes, from its start, in pieces of any size, then finish() after the last.
+    void add(std::string_view piece);
+    void finish();
+
+    // The bytes [begin, end) of the hive as they are now: fewer when it has become shorter.
+    using Read = std::function<std::string(std::size_t begin, std::size_t end)>;
+    // Read for a hive held whole.
+    static Read inMemory(std::string_view hive);
+
+    // A key found: its bytes from just after its key line's '[' to the end of the next key line,
+    // and the offset in them of its first value line.
+    struct Found {
+        std::string text;
+        std::size_t values = 0;
+    };
 
     // The first key whose path equals `path` (pieces joined by single backslashes; ASCII letters
     // match in either case, every other byte must be equal; the file's UTF-16 escapes are
-    // compared as UTF-8). Returns the offset of the line after its key line: the start of its
-    // values.
-    std::optional<std::size_t> find(std::string_view path) const;
+    // compared as UTF-8), read with `read`; nullopt when there is none.
+    std::optional<Found> find(std::string_view path, const Read& read) const;
 
-    // The key lines read so far: each line of the hive that opens a key, once, when the index
-    // was made, however many keys are looked up.
+    // The key lines read so far: each line of the hive that opens a key once, while the index
+    // is made; then for each lookup only the line of the key it finds (and, rarely, one whose
+    // path shares its hash).
     std::size_t keyLinesRead() const { return keyLinesRead_; }
 
 private:
-    std::unordered_map<std::string, std::size_t> starts_;  // path, ASCII in lower case -> values
-    std::size_t keyLinesRead_ = 0;
+    struct Key {
+        std::uint64_t hash;  // of the path as compared: decoded, ASCII letters in lower case
+        std::size_t begin;   // just after the key line's '['
+        std::size_t end;     // the end of the next key line, or of the hive
+    };
+    void endKeyLine(std::size_t end);
+    bool blanksToEnd(std::string_view piece, std::size_t from) const;
+
+    std::vector<Key> keys_;  // by hash, and keys of one hash in the order of the file
+    std::size_t read_ = 0;   // bytes added so far
+    bool blanksSinceLineStart_ = true;  // nothing but blanks since the last line start
+    bool inKeyLine_ = false;
+    std::size_t keyLineBegin_ = 0;  // of the key line being read: just after its '['
+    std::string keyLine_;           // its bytes so far
+    bool keyOpen_ = false;          // the last key pushed still waits for its end
+    std::string scratch_;
+    mutable std::size_t keyLinesRead_ = 0;
 };
 
 // One value as the registry's narrow-text interface gives it.
@@ -76,7 +110,8 @@ std::string utf16ToUtf8(std::string_view bytes);
 // pass over the key, however many values it holds.
 class KeyValues {
 public:
-    // `hive` must outlive this object; `start` is what KeyIndex::find returned.
+    // `hive` must outlive this object; `start` is where the key's values begin (for a key
+    // found, its text and values).
     KeyValues(std::string_view hive, std::size_t start);
 
     // The value at `index`, or nullptr when the key has no more values. The pointer is valid until

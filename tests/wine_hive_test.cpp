@@ -43,9 +43,9 @@ std::string sz(const std::string& text) { return text + '\0'; }
 // Every value of the key at `path`, in order; none when the key is not there.
 std::vector<Value> valuesOf(const std::string& hive, const std::string& path) {
     std::vector<Value> values;
-    const auto start = winehive::KeyIndex(hive).find(path);
-    if (!start) return values;
-    KeyValues key(hive, *start);
+    const auto found = winehive::KeyIndex(hive).find(path, winehive::KeyIndex::inMemory(hive));
+    if (!found) return values;
+    KeyValues key(found->text, found->values);
     for (std::uint32_t i = 0; const Value* v = key.at(i); ++i) values.push_back(*v);
     return values;
 }
@@ -168,7 +168,9 @@ TEST(HiveLookup, WholePathWithoutRegardToAsciiCase) {
         const std::vector<Value> values = valuesOf(hive, c.path);
         const Value* which = byName(values, "which");
         if (c.which == nullptr) {
-            EXPECT_FALSE(winehive::KeyIndex(hive).find(c.path).has_value());
+            EXPECT_FALSE(winehive::KeyIndex(hive)
+                             .find(c.path, winehive::KeyIndex::inMemory(hive))
+                             .has_value());
         } else {
             ASSERT_NE(which, nullptr);
             EXPECT_EQ(which->data, sz(c.which));
@@ -230,8 +232,9 @@ TEST(HiveHostile, LinesOfMegabytes) {
     EXPECT_EQ(values[2].name.size(), kBig);
     EXPECT_EQ(values[3].name, "after");
     const winehive::KeyIndex keys(hive);
-    EXPECT_FALSE(keys.find(std::string(kBig - 1, 'K')).has_value());
-    EXPECT_TRUE(keys.find(std::string(kBig, 'k')).has_value());
+    const auto read = winehive::KeyIndex::inMemory(hive);
+    EXPECT_FALSE(keys.find(std::string(kBig - 1, 'K'), read).has_value());
+    EXPECT_TRUE(keys.find(std::string(kBig, 'k'), read).has_value());
 }
 
 TEST(HiveHostile, BytesOfEveryKindAroundKeyLines) {
@@ -243,14 +246,15 @@ TEST(HiveHostile, BytesOfEveryKindAroundKeyLines) {
         "[Key] 1\n\"a\"=\"[Key2] in data\"\n\"b\"=hex:00,\\\n[Key2] 1\n\"c\"=\"in Key2\"\n"
         "[Unended\\\\\n\"d\"=\"x\"\n\\\n\"\n[\n]\n@\n@=\n\"e\"=\"last\""s;
     const winehive::KeyIndex keys(hive);
-    EXPECT_FALSE(keys.find(std::string("A\0B", 3)).has_value());
-    EXPECT_FALSE(keys.find("A").has_value());
+    const auto read = winehive::KeyIndex::inMemory(hive);
+    EXPECT_FALSE(keys.find(std::string("A\0B", 3), read).has_value());
+    EXPECT_FALSE(keys.find("A", read).has_value());
     // The continued list runs into a key line: the value is damaged and the key ends there.
     EXPECT_EQ(valuesOf(hive, "Key"),
               (std::vector<Value>{{"a", winehive::kString, sz("[Key2] in data")}}));
     EXPECT_EQ(valuesOf(hive, "Key2").size(), 1u);
-    EXPECT_FALSE(keys.find("Unended\\").has_value());
-    EXPECT_FALSE(keys.find("").has_value());
+    EXPECT_FALSE(keys.find("Unended\\", read).has_value());
+    EXPECT_FALSE(keys.find("", read).has_value());
 }
 
 TEST(HiveHostile, HundredThousandValuesInOnePass) {
@@ -259,9 +263,9 @@ TEST(HiveHostile, HundredThousandValuesInOnePass) {
     for (std::uint32_t i = 0; i < kCount; ++i)
         hive += "\"v" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
     hive += "[After] 1\n\"x\"=\"y\"\n";
-    const auto start = winehive::KeyIndex(hive).find("Many");
-    ASSERT_TRUE(start.has_value());
-    KeyValues key(hive, *start);
+    const auto found = winehive::KeyIndex(hive).find("Many", winehive::KeyIndex::inMemory(hive));
+    ASSERT_TRUE(found.has_value());
+    KeyValues key(found->text, found->values);
     std::uint32_t seen = 0;
     while (const Value* v = key.at(seen)) {
         ASSERT_EQ(v->name, "v" + std::to_string(seen));
@@ -295,7 +299,9 @@ protected:
                               "\"pairs\"=\"" + escaped("\\xd83d\\xde00", 128) + "\"\n"
                               "\"bytes\"=hex(1):" + escaped("e9,00,", 255) + "00,00\n"
                               "\"bin\"=hex:" + escaped("e9,", 256) + "e9\n";
-    KeyValues values_{hive_, *winehive::KeyIndex(hive_).find("K")};
+    const winehive::KeyIndex::Found key_ =
+        *winehive::KeyIndex(hive_).find("K", winehive::KeyIndex::inMemory(hive_));
+    KeyValues values_{key_.text, key_.values};
     static constexpr std::uint32_t kNameCapacity = 64;
     static constexpr std::uint32_t kDataCapacity = 256;
     char name_[kNameCapacity * winehive::kUtf8BytesPerUnit] = {};
@@ -366,9 +372,9 @@ TEST_F(Enumeration, RetryAndIndexesInAnyOrder) {
     }
 }
 
-// The index reads each key line once, when it is made: looking keys up, found or not, costs
-// no pass over the hive, so a listing's cost grows with the hive and the lines it shows, not
-// their product.
+// The index reads each key line once, when it is made; a lookup reads only the line of the key it
+// finds, and one that finds nothing reads none. So a listing's cost grows with the hive and the
+// lines it shows, not their product.
 TEST(HiveIndex, KeysFoundWithoutReadingTheHiveAgain) {
     constexpr int kKeys = 3000;
     std::string hive = "WINE REGISTRY Version 2\n";
@@ -376,18 +382,22 @@ TEST(HiveIndex, KeysFoundWithoutReadingTheHiveAgain) {
         hive += "[Services\\\\S" + std::to_string(k) + "\\\\NetworkProvider] 1\n\"Name\"=\"" +
                 std::to_string(k) + "\"\n";
     const winehive::KeyIndex keys(hive);
+    const auto read = winehive::KeyIndex::inMemory(hive);
     EXPECT_EQ(keys.keyLinesRead(), static_cast<std::size_t>(kKeys));
+    std::size_t found = 0;
     for (int round = 0; round < 10; ++round) {
         for (int k = 0; k < kKeys; k += 7) {
-            const auto start = keys.find("services\\S" + std::to_string(k) + "\\networkprovider");
-            ASSERT_TRUE(start.has_value()) << k;
-            KeyValues values(hive, *start);
+            const auto key = keys.find("services\\S" + std::to_string(k) + "\\networkprovider", read);
+            ASSERT_TRUE(key.has_value()) << k;
+            ++found;
+            KeyValues values(key->text, key->values);
             ASSERT_NE(values.at(0), nullptr);
             EXPECT_EQ(values.at(0)->data, sz(std::to_string(k)));
         }
-        EXPECT_FALSE(keys.find("Services\\Missing" + std::to_string(round)).has_value());
+        EXPECT_FALSE(keys.find("Services\\Missing" + std::to_string(round), read).has_value());
+        EXPECT_FALSE(keys.find("Services\\S" + std::to_string(round), read).has_value());
     }
-    EXPECT_EQ(keys.keyLinesRead(), static_cast<std::size_t>(kKeys));
+    EXPECT_EQ(keys.keyLinesRead(), kKeys + found);
 }
 
 // Two key lines of one path: the first is the key, as Wine loads it.
@@ -397,6 +407,34 @@ TEST(HiveIndex, FirstKeyOfAPathWins) {
     const std::vector<Value> values = valuesOf(hive, "A\\B");
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].data, sz("first"));
+}
+
+// The index is made from the hive as it is read, in pieces of any size: a key line split between
+// two pieces is found as in the whole file.
+TEST(HiveIndex, SameIndexFromPiecesOfAnySize) {
+    const std::pair<const char*, const char*> files[] = {
+        {"wine_written.reg", "System\\CurrentControlSet\\Services\\Alpha\\NetworkProvider"},
+        {"wine_written.reg", "System\\CurrentControlSet\\Services\\Beta [x]\xC3\xA9\\NetworkProvider"},
+        {"lookup.reg", "Software\\Indented"},
+        {"lookup.reg", "Software\\Non\xC3\xA9" "Ascii\\\xF0\x9F\x98\x80"},
+        {"damaged.reg", "Damaged"}};
+    for (const auto& [name, path] : files) {
+        const std::string hive = fixture(name);
+        const auto read = winehive::KeyIndex::inMemory(hive);
+        const auto whole = winehive::KeyIndex(hive).find(path, read);
+        ASSERT_TRUE(whole.has_value()) << name << " " << path;
+        for (const std::size_t pieceSize : {1, 2, 3, 7, 64, 4096}) {
+            SCOPED_TRACE(std::string(name) + " in pieces of " + std::to_string(pieceSize));
+            winehive::KeyIndex keys;
+            for (std::size_t at = 0; at < hive.size(); at += pieceSize)
+                keys.add(std::string_view(hive).substr(at, pieceSize));
+            keys.finish();
+            const auto found = keys.find(path, read);
+            ASSERT_TRUE(found.has_value());
+            EXPECT_EQ(found->text, whole->text);
+            EXPECT_EQ(found->values, whole->values);
+        }
+    }
 }
 
 TEST(Utf16, ToUtf8) {
