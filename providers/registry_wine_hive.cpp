@@ -1,7 +1,8 @@
 // The registry of the local machine on Linux: the machine hive that Wine keeps as the text file
 // system.reg in its prefix, $WINEPREFIX or else ~/.wine (Wine's own rule, not a setting of this
-// command). The file is read once while any key of it is open, and is never written, locked or
-// created. Names and data are UTF-8; the limits count characters as Windows counts them.
+// command). The file is read through once to find its keys while any key of it is open, and each
+// key opened is read again from where it was found; it is never written, locked or created.
+// Names and data are UTF-8; the limits count characters as Windows counts them.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +27,7 @@ static_assert(winehive::kUtf8BytesPerUnit <= registry::kMaxBytesPerCharacter,
 constexpr const char* kHiveFile = "/system.reg";
 constexpr const char* kDefaultPrefix = "/.wine";
 
-// Real machine hives are a few megabytes; a file far larger than that is not one to read whole.
+// Real machine hives are a few megabytes; a file far larger than that is not a hive to read.
 constexpr off_t kHiveSizeLimit = off_t{256} * 1024 * 1024;
 
 // Where Wine keeps the machine hive, or nullopt when neither variable names a place. Wine refuses

@@ -1,6 +1,7 @@
-// Reading a Wine registry file ("WINE REGISTRY Version 2") in place, from a buffer that holds the
-// whole file. Nothing here touches the file system; a damaged or hostile buffer never makes these
-// functions read past its end, and what cannot be parsed is passed over.
+// Reading a Wine registry file ("WINE REGISTRY Version 2") from bytes in memory: the index of its
+// keys from the whole file as it is read, and the values of one key from that key's bytes.
+// Nothing here touches the file system; damaged or hostile bytes never make these functions read
+// past their end, and what cannot be parsed is passed over.
 #pragma once
 
 #include <cstddef>
