@@ -439,11 +439,6 @@ void KeyIndex::finish() {
     keyOpen_ = false;
     keyLine_.clear();
     keyLine_.shrink_to_fit();
-    // Keys of one hash in the order of the file, so that the first key of a path is the one
-    // found, as Wine keeps the first when it loads.
-    std::sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
-        return a.hash != b.hash ? a.hash < b.hash : a.begin < b.begin;
-    });
 }
 
 KeyIndex::Read KeyIndex::inMemory(std::string_view hive) {
@@ -456,11 +451,27 @@ KeyIndex::Read KeyIndex::inMemory(std::string_view hive) {
 std::optional<KeyIndex::Found> KeyIndex::find(std::string_view path, const Read& read) const {
     PathHash hash;
     for (const char c : path) hash(lowerAscii(c));
-    auto candidate =
-        std::lower_bound(keys_.begin(), keys_.end(), hash.value(),
-                         [](const Key& key, std::uint64_t h) { return key.hash < h; });
+    // A listing looks up a few keys, or thousands: the first few are found by a pass over the
+    // hashes, in the order of the file, and the many after them by halving the hashes, sorted
+    // once. Keys of one hash stay in the order of the file, so that the first key of a path is
+    // the one found, as Wine keeps the first when it loads.
+    constexpr std::size_t kLookupsBeforeSorting = 8;
+    if (!sorted_ && ++lookups_ > kLookupsBeforeSorting) {
+        std::sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
+            return a.hash != b.hash ? a.hash < b.hash : a.begin < b.begin;
+        });
+        sorted_ = true;
+    }
+    auto candidate = keys_.begin();
+    if (sorted_)
+        candidate = std::lower_bound(keys_.begin(), keys_.end(), hash.value(),
+                                     [](const Key& key, std::uint64_t h) { return key.hash < h; });
     std::string scratch;
-    for (; candidate != keys_.end() && candidate->hash == hash.value(); ++candidate) {
+    for (; candidate != keys_.end(); ++candidate) {
+        if (candidate->hash != hash.value()) {
+            if (sorted_) break;
+            continue;
+        }
         ++keyLinesRead_;
         Found found{read(candidate->begin, candidate->end), 0};
         std::size_t matched = 0;

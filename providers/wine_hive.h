@@ -68,7 +68,9 @@ private:
     void endKeyLine(std::size_t end);
     bool blanksToEnd(std::string_view piece, std::size_t from) const;
 
-    std::vector<Key> keys_;  // by hash, and keys of one hash in the order of the file
+    mutable std::vector<Key> keys_;  // in the order of the file, or sorted by hash (then by begin)
+    mutable bool sorted_ = false;
+    mutable std::size_t lookups_ = 0;
     std::size_t read_ = 0;   // bytes added so far
     bool blanksSinceLineStart_ = true;  // nothing but blanks since the last line start
     bool inKeyLine_ = false;
