@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.h"
 #include "wine_hive.h"
 
 namespace {
@@ -24,29 +25,6 @@ constexpr std::uint32_t kIndexLimit = 1u << 20;
 [[noreturn]] void fault(const char* what) {
     std::fprintf(stderr, "hive fuzzing: %s\n", what);
     std::abort();
-}
-
-bool validUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t extra;
-        std::uint32_t cp;
-        if (c < 0x80) { ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
-        else return false;
-        if (i + extra >= s.size()) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        const std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < least[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 // Reads every value of the hive, key after key, as a caller walking the file would.
@@ -71,23 +49,30 @@ void walkWholeHive(std::string_view hive) {
 void enumerateKey(std::string_view hive, std::size_t start) {
     if (start > hive.size()) fault("a key that starts outside the hive");
     winehive::KeyValues values(hive, start);
-    const auto name = std::make_unique<char[]>(kNameCapacity);
-    const auto data = std::make_unique<unsigned char[]>(kDataCapacity);
+    // Heap blocks of exactly the bytes the buffers have, so that a write past one is caught.
+    constexpr std::size_t kNameBytes = kNameCapacity * winehive::kUtf8BytesPerUnit;
+    constexpr std::size_t kDataBytes = kDataCapacity * winehive::kUtf8BytesPerUnit;
+    const auto name = std::make_unique<char[]>(kNameBytes);
+    const auto data = std::make_unique<char[]>(kDataBytes);
     std::uint32_t index = 0;
     for (;; ++index) {
         if (index == kIndexLimit) fault("an enumeration that does not end");
         std::uint32_t nameSize = kNameCapacity;
         std::uint32_t dataSize = kDataCapacity;
-        std::uint32_t type = 0;
-        const auto result = winehive::enumValue(values, index, name.get(), &nameSize, &type,
-                                                data.get(), &dataSize);
+        const auto result =
+            winehive::enumValue(values, index, name.get(), nameSize, data.get(), dataSize);
         if (result == winehive::EnumResult::NoMoreItems) break;
-        if (result == winehive::EnumResult::InvalidParameter) fault("a valid call refused");
         if (result == winehive::EnumResult::Done) {
             // A name may hold a NUL of its own (the file can escape one), so only its end is checked.
-            if (nameSize >= kNameCapacity || name[nameSize] != '\0')
+            if (nameSize >= kNameBytes || name[nameSize] != '\0')
                 fault("a value name that does not fit its buffer with its NUL");
-            if (dataSize > kDataCapacity) fault("more data than the buffer holds");
+            if (dataSize > kDataBytes) fault("more data than the buffer holds");
+            const winehive::Value* value = values.at(index);
+            if (value->nameCount >= kNameCapacity || value->dataCount > kDataCapacity)
+                fault("a value given that is over the limits");
+            if (value->name.size() > value->nameCount * winehive::kUtf8BytesPerUnit ||
+                value->data.size() > value->dataCount * winehive::kUtf8BytesPerUnit)
+                fault("more bytes than three for each character counted");
         }
     }
     // Asking again, out of order, gives the same answers as in order.
@@ -119,7 +104,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     winehive::hasHeader(hive);
     walkWholeHive(hive);
-    if (const auto start = winehive::findKey(hive, path)) enumerateKey(hive, *start);
-    if (!validUtf8(winehive::utf16ToUtf8(hive))) fault("UTF-16 that gives invalid UTF-8");
+    const winehive::KeyIndex keys(hive);
+    if (const auto found = keys.find(path, winehive::KeyIndex::inMemory(hive))) {
+        if (found->values > found->text.size()) fault("a key whose values start outside it");
+        // A copy of exactly the key's bytes, so that reading past them is caught.
+        const auto text = std::make_unique<char[]>(found->text.empty() ? 1 : found->text.size());
+        std::memcpy(text.get(), found->text.data(), found->text.size());
+        enumerateKey(std::string_view(text.get(), found->text.size()), found->values);
+    }
+    // The hive given in pieces, as the command reads it, gives the same key.
+    winehive::KeyIndex pieces;
+    const std::size_t pieceSize = size % 13 + 1;
+    for (std::size_t at = 0; at < hive.size(); at += pieceSize)
+        pieces.add(hive.substr(at, pieceSize));
+    pieces.finish();
+    const auto again = pieces.find(path, winehive::KeyIndex::inMemory(hive));
+    const auto first = keys.find(path, winehive::KeyIndex::inMemory(hive));
+    if (again.has_value() != first.has_value() ||
+        (again && (again->text != first->text || again->values != first->values)))
+        fault("a key found otherwise when the hive comes in pieces");
+    if (!utf8::isValid(winehive::utf16ToUtf8(hive))) fault("UTF-16 that gives invalid UTF-8");
     return 0;
 }

@@ -1,6 +1,7 @@
-// The provider listing over any registry content, through the in-memory registry: every line it
-// shows fits the line buffer (255 characters) and begins with two blanks, it makes no call the
-// registry interface does not allow, and it closes every key it opened, once. Every key ends
+// The provider listing over any registry content, through the in-memory registry, whose text
+// counts as on Windows or as on Linux: every line it shows fits the line buffer (255 characters
+// as the registry counts them) and begins with two blanks, it makes no call the registry
+// interface does not allow, and it closes every key it opened, once. Every key ends
 // (259 after its entries): a key that never ends costs the listing 65,536 indexes, which would
 // leave the fuzzer little time for anything else; the unit tests hold the listing to that limit.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -17,11 +18,25 @@
 #include "core_double/recording_core.h"
 #include "network_providers.h"
 #include "registry_double.h"
+#include "registry_text.h"
 
 namespace {
 
 constexpr std::size_t kLineLimit = 255;
 const std::string kOrderPath = "System\\CurrentControlSet\\Control\\NetworkProvider\\Order";
+
+// The characters of `line` as the registry counts them in the text `text`.
+std::size_t counted(std::string_view line, registry_double::Text text) {
+    std::size_t n = 0;
+    while (!line.empty()) {
+        const registry::Character c = text == registry_double::Text::Utf8
+                                          ? registry::utf8Character(line)
+                                          : registry::singleByteCharacter(line);
+        n += c.counted;
+        line.remove_prefix(c.bytes);
+    }
+    return n;
+}
 
 std::string providerPath(const std::string& service) {
     return "System\\CurrentControlSet\\Services\\" + service + "\\NetworkProvider";
@@ -46,7 +61,8 @@ std::string valueName(FuzzedDataProvider& in) {
 
 registry_double::Entry entry(FuzzedDataProvider& in, std::string name) {
     if (in.ConsumeIntegralInRange(0, 15) == 0)
-        return registry_double::failing(in.ConsumeBool() ? ERROR_MORE_DATA : ERROR_ACCESS_DENIED);
+        return registry_double::failing(in.ConsumeBool() ? registry::EnumStatus::MoreData
+                                                         : registry::EnumStatus::OtherError);
     return registry_double::Entry{std::move(name), in.ConsumeRandomLengthString(320), {}};
 }
 
@@ -54,6 +70,8 @@ registry_double::Entry entry(FuzzedDataProvider& in, std::string name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
+    const registry_double::Text text =
+        in.ConsumeBool() ? registry_double::Text::Utf8 : registry_double::Text::SingleByte;
     std::map<std::string, registry_double::Key> keys;
 
     // Services named by the lists come from a small pool, so that their keys can exist.
@@ -89,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         keys[providerPath(service)] = provider;
     }
 
-    registry_double::reset(keys);
+    registry_double::reset(keys, text);
     resetCore();
     const int result = displayNetworkProviders();
     if (result != (orderKey ? 0 : 20)) fault("exit code", std::to_string(result));
@@ -97,7 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& call : core().calls) {
         if (call.compare(0, 8, "setText(") != 0) continue;
         const std::string line = call.substr(8, call.size() - 9);
-        if (line.size() > kLineLimit) fault("a line longer than its buffer", line);
+        if (counted(line, text) > kLineLimit ||
+            line.size() > kLineLimit * registry::kMaxBytesPerCharacter)
+            fault("a line longer than its buffer", line);
         if (line.compare(0, 2, "  ") != 0) fault("a line that does not begin with two blanks", line);
     }
     const registry_double::Journal journal = registry_double::journal();

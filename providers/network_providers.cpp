@@ -12,7 +12,6 @@
 
 namespace {
 
-
 constexpr std::string_view kControlPath = "System\\CurrentControlSet\\Control";
 constexpr std::string_view kServicesPath = "System\\CurrentControlSet\\Services";
 constexpr std::string_view kProviderFolder = "NetworkProvider";
@@ -29,30 +28,36 @@ constexpr std::string_view kNameDataSeparator = ": ";
 constexpr std::uint32_t kFailedIndexLimit = 65536;
 
 // Every buffer of one listing. They live on the stack of displayNetworkProviders and nothing of
-// the listing comes from the heap.
+// the listing comes from the heap. Each capacity counts characters as the registry counts them;
+// a buffer holds registry::kMaxBytesPerCharacter bytes for each, as this build's text may need.
 struct ListingBuffers {
+    static constexpr std::size_t kBytes = registry::kMaxBytesPerCharacter;
     // The path of the key about to be opened: the Order key's, then each provider key's. The
     // longest, a provider key with a 63-character service name, takes 113 characters.
     static constexpr std::size_t kKeyPathCapacity = 128;
-    char keyPath[kKeyPathCapacity];
+    char keyPath[kKeyPathCapacity * kBytes];
     // The name of the value last enumerated, of either key.
     static constexpr std::size_t kValueNameCapacity = 64;
-    char valueName[kValueNameCapacity];
+    char valueName[kValueNameCapacity * kBytes];
     // The Order value being split; nothing else writes to it while its items are handled.
     static constexpr std::size_t kListDataCapacity = 256;
-    char listData[kListDataCapacity];
+    char listData[kListDataCapacity * kBytes];
     // The item being collected from the list: 63 characters and the NUL.
     static constexpr std::size_t kServiceNameCapacity = 64;
-    char serviceName[kServiceNameCapacity];
+    char serviceName[kServiceNameCapacity * kBytes];
     // The data of the provider value last enumerated.
     static constexpr std::size_t kProviderDataCapacity = 256;
-    char providerData[kProviderDataCapacity];
+    char providerData[kProviderDataCapacity * kBytes];
     // The line being shown: 255 characters and the NUL.
     static constexpr std::size_t kLineCapacity = 256;
-    char line[kLineCapacity];
+    char line[kLineCapacity * kBytes];
+    // The name size the last enumeration gave: bytes of valueName before its NUL.
+    std::size_t valueNameSize = 0;
 };
 
-// A text built in a fixed buffer: whatever does not fit is cut, and the NUL always fits.
+// A text built in a fixed buffer of `capacity` characters including the NUL: what does not fit
+// is cut, always between two characters, and nothing is appended after a cut. The NUL always
+// fits.
 class BoundedText {
 public:
     BoundedText(char* buffer, std::size_t capacity) : buffer_(buffer), capacity_(capacity) {
@@ -60,10 +65,17 @@ public:
     }
 
     BoundedText& append(std::string_view text) {
-        const std::size_t room = capacity_ - 1 - length_;
-        const std::size_t taken = text.size() < room ? text.size() : room;
-        std::memcpy(buffer_ + length_, text.data(), taken);
-        length_ += taken;
+        while (!full_ && !text.empty()) {
+            const registry::Character c = registry::firstCharacter(text);
+            if (counted_ + c.counted > capacity_ - 1) {
+                full_ = true;
+                break;
+            }
+            std::memcpy(buffer_ + length_, text.data(), c.bytes);
+            length_ += c.bytes;
+            counted_ += c.counted;
+            text.remove_prefix(c.bytes);
+        }
         buffer_[length_] = '\0';
         return *this;
     }
@@ -73,60 +85,43 @@ public:
 private:
     char* buffer_;
     std::size_t capacity_;
-    std::size_t length_ = 0;
+    std::size_t length_ = 0;   // bytes
+    std::size_t counted_ = 0;  // characters
+    bool full_ = false;
 };
-
-// Owns one opened key and closes it once, also when an exception passes.
-class OpenKey {
-public:
-    explicit OpenKey(HKEY key) : key_(key) {}
-    ~OpenKey() { RegCloseKey(key_); }
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_;
-};
-
-// Opens `path` under the machine root for reading; false when it did not open.
-bool openMachineKey(const char* path, HKEY* key) {
-    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key) == ERROR_SUCCESS;
-}
 
 // `data` up to its first NUL, but never beyond the `returned` bytes: a value stored without its
 // NUL (or a binary one) must not show what an earlier value left in the buffer.
-std::string_view textUpToNul(const char* data, std::size_t returned, std::size_t capacity) {
-    const std::size_t usable = returned < capacity ? returned : capacity;
+std::string_view textUpToNul(const char* data, std::size_t returned, std::size_t bufferBytes) {
+    const std::size_t usable = returned < bufferBytes ? returned : bufferBytes;
     const void* nul = std::memchr(data, '\0', usable);
     if (nul == nullptr) return std::string_view(data, usable);
     return std::string_view(data, static_cast<std::size_t>(static_cast<const char*>(nul) - data));
 }
 
 std::string_view storedName(const ListingBuffers& buffers) {
-    return textUpToNul(buffers.valueName, ListingBuffers::kValueNameCapacity,
-                       ListingBuffers::kValueNameCapacity);
+    return textUpToNul(buffers.valueName, buffers.valueNameSize, sizeof buffers.valueName);
 }
 
 // Enumerates the values of `key` from index 0 into the value-name buffer and `data`, and calls
 // `onValue(dataSize)` for each value the registry gave. Returns when the key reports its end, or
 // after kFailedIndexLimit failures in a row.
 template <typename OnValue>
-void forEachValue(HKEY key, ListingBuffers& buffers, char* data, std::size_t dataCapacity,
-                  OnValue onValue) {
+void forEachValue(const registry::Key& key, ListingBuffers& buffers, char* data,
+                  std::size_t dataCapacity, OnValue onValue) {
     std::uint32_t failedInARow = 0;
     for (std::uint32_t index = 0;; ++index) {
-        DWORD nameSize = static_cast<DWORD>(ListingBuffers::kValueNameCapacity);
-        DWORD dataSize = static_cast<DWORD>(dataCapacity);
-        const LONG result = RegEnumValueA(key, index, buffers.valueName, &nameSize, nullptr,
-                                          nullptr, reinterpret_cast<LPBYTE>(data), &dataSize);
-        if (result == ERROR_NO_MORE_ITEMS) return;
-        if (result != ERROR_SUCCESS) {
+        std::uint32_t nameSize = static_cast<std::uint32_t>(ListingBuffers::kValueNameCapacity);
+        std::uint32_t dataSize = static_cast<std::uint32_t>(dataCapacity);
+        const registry::EnumStatus status =
+            registry::enumValue(key, index, buffers.valueName, nameSize, data, dataSize);
+        if (status == registry::EnumStatus::NoMoreItems) return;
+        if (status != registry::EnumStatus::Okay) {
             if (++failedInARow == kFailedIndexLimit) return;
             continue;
         }
         failedInARow = 0;
+        buffers.valueNameSize = nameSize;
         onValue(static_cast<std::size_t>(dataSize));
     }
 }
@@ -138,7 +133,7 @@ void showValueLine(ListingBuffers& buffers, std::size_t dataSize) {
         .append(kLineStart)
         .append(storedName(buffers))
         .append(kNameDataSeparator)
-        .append(textUpToNul(buffers.providerData, dataSize, ListingBuffers::kProviderDataCapacity));
+        .append(textUpToNul(buffers.providerData, dataSize, sizeof buffers.providerData));
     showTextLine(buffers.line);
 }
 
@@ -151,11 +146,10 @@ void listProvider(ListingBuffers& buffers, std::string_view serviceName) {
         .append(serviceName)
         .append(kPathSeparator)
         .append(kProviderFolder);
-    HKEY opened = nullptr;
-    if (!openMachineKey(buffers.keyPath, &opened)) return;
-    const OpenKey providerKey(opened);
+    const registry::Key providerKey = registry::openMachineKey(buffers.keyPath);
+    if (!providerKey) return;
 
-    forEachValue(providerKey.get(), buffers, buffers.providerData,
+    forEachValue(providerKey, buffers, buffers.providerData,
                  ListingBuffers::kProviderDataCapacity, [&](std::size_t dataSize) {
                      const std::string_view name = storedName(buffers);
                      if (equalsIgnoringAsciiCase(name, kNameValue)) showValueLine(buffers, dataSize);
@@ -168,17 +162,22 @@ void listProvider(ListingBuffers& buffers, std::string_view serviceName) {
 // Splits the Order value in the list-data buffer on commas and lists each item in turn. Empty
 // items are handled like any other and nothing is trimmed: names are used exactly as stored.
 void listProvidersOf(ListingBuffers& buffers, std::size_t dataSize) {
-    const std::string_view list =
-        textUpToNul(buffers.listData, dataSize, ListingBuffers::kListDataCapacity);
-    std::size_t length = 0;
+    const std::string_view list = textUpToNul(buffers.listData, dataSize, sizeof buffers.listData);
+    std::size_t length = 0;   // bytes of the item so far
+    std::size_t counted = 0;  // its characters
     bool tooLong = false;
     // The end of the list ends its last item, as a comma does.
-    for (std::size_t at = 0; at <= list.size(); ++at) {
+    for (std::size_t at = 0; at <= list.size();) {
         if (at < list.size() && list[at] != kListSeparator) {
-            if (length < ListingBuffers::kServiceNameCapacity - 1)
-                buffers.serviceName[length++] = list[at];
-            else
+            const registry::Character c = registry::firstCharacter(list.substr(at));
+            if (counted + c.counted <= ListingBuffers::kServiceNameCapacity - 1) {
+                std::memcpy(buffers.serviceName + length, list.data() + at, c.bytes);
+                length += c.bytes;
+                counted += c.counted;
+            } else {
                 tooLong = true;
+            }
+            at += c.bytes;
             continue;
         }
         buffers.serviceName[length] = '\0';
@@ -186,7 +185,9 @@ void listProvidersOf(ListingBuffers& buffers, std::size_t dataSize) {
         // key of another provider.
         if (!tooLong) listProvider(buffers, std::string_view(buffers.serviceName, length));
         length = 0;
+        counted = 0;
         tooLong = false;
+        ++at;
     }
 }
 
@@ -200,12 +201,11 @@ int displayNetworkProviders() {
         .append(kProviderFolder)
         .append(kPathSeparator)
         .append(kOrderKeyName);
-    HKEY opened = nullptr;
-    if (!openMachineKey(buffers.keyPath, &opened)) return kExitFailure;
-    const OpenKey orderKey(opened);
+    const registry::Key orderKey = registry::openMachineKey(buffers.keyPath);
+    if (!orderKey) return kExitFailure;
 
     // The Order values' names and types play no part: every value is read as a list.
-    forEachValue(orderKey.get(), buffers, buffers.listData, ListingBuffers::kListDataCapacity,
+    forEachValue(orderKey, buffers, buffers.listData, ListingBuffers::kListDataCapacity,
                  [&](std::size_t dataSize) { listProvidersOf(buffers, dataSize); });
     return kExitSuccess;
 }

@@ -1,29 +1,33 @@
 // The registry of the local machine on Linux: the machine hive that Wine keeps as the text file
 // system.reg in its prefix, $WINEPREFIX or else ~/.wine (Wine's own rule, not a setting of this
-// command). The file is mapped once while any key of it is open, and is never written, locked or
-// created.
+// command). The file is read through once to find its keys while any key of it is open, and each
+// key opened is read again from where it was found; it is never written, locked or created.
+// Names and data are UTF-8; the limits count characters as Windows counts them.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "platform/handles_posix.h"
 #include "registry.h"
+#include "registry_text.h"
 #include "wine_hive.h"
 
 namespace {
 
+static_assert(winehive::kUtf8BytesPerUnit <= registry::kMaxBytesPerCharacter,
+              "the listing's buffers must hold the hive's UTF-8");
+
 constexpr const char* kHiveFile = "/system.reg";
 constexpr const char* kDefaultPrefix = "/.wine";
 
-// Real machine hives are a few megabytes; a file far larger than that is not one to read whole.
+// Real machine hives are a few megabytes; a file far larger than that is not a hive to read.
 constexpr off_t kHiveSizeLimit = off_t{256} * 1024 * 1024;
 
 // Where Wine keeps the machine hive, or nullopt when neither variable names a place. Wine refuses
@@ -38,124 +42,114 @@ std::optional<std::string> hivePath() {
     return std::string(home) + kDefaultPrefix + kHiveFile;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+// The machine hive: the file, open, and the index of its keys. A key's bytes are read when it
+// is opened, from where the index found it.
+struct Hive {
+    UniqueFd file;
+    winehive::KeyIndex keys;
+};
+
+// The bytes [begin, end) of the file as they are now: fewer when it has become shorter.
+std::string readSpan(int file, std::size_t begin, std::size_t end) {
+    std::string bytes(end - begin, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(file, &bytes[got], bytes.size() - got,
+                                  static_cast<off_t>(begin + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
     }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    bytes.resize(got);
+    return bytes;
+}
 
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// A hive file mapped whole, read-only, and unmapped with its last user. Mapping lets the pages
-// Wine's last save left in the page cache be read in place, at a fraction of the cost of copying
-// them. Wine saves a hive by writing a new file and renaming it over the old one, so the mapped
-// file is not cut short under a running listing.
-class HiveText {
-public:
-    HiveText(void* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
-    ~HiveText() { ::munmap(bytes_, size_); }
-    HiveText(const HiveText&) = delete;
-    HiveText& operator=(const HiveText&) = delete;
-
-    std::string_view view() const { return std::string_view(static_cast<const char*>(bytes_), size_); }
-
-private:
-    void* bytes_;
-    std::size_t size_;
-};
-
-// The hive file, mapped, or nullptr when there is none that Wine would load.
-std::shared_ptr<const HiveText> mapHive() {
+// The machine hive, or nullptr when there is none that Wine would load. The file is read once,
+// from its start, in pieces of one buffer, to at most the size it had when it was opened: the
+// cost of a sequential read, with no copy of the file kept. A file cut short or rewritten while
+// it is read, or later, gives other bytes, never a fault: at worst another listing or none.
+// Wine itself saves a hive by writing a new file and renaming it over the old one, so that what
+// it leaves is whole.
+std::shared_ptr<const Hive> readHive() {
     const auto path = hivePath();
     if (!path) return nullptr;
+    auto hive = std::make_shared<Hive>();
     // Non-blocking, so that a FIFO or a device put in the file's place cannot stall the command;
     // only a regular file is read.
-    const FileDescriptor file(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0) return nullptr;
+    hive->file.reset(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!hive->file) return nullptr;
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+    if (::fstat(hive->file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
         info.st_size > kHiveSizeLimit)
         return nullptr;
     const auto size = static_cast<std::size_t>(info.st_size);
-    void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
-    if (bytes == MAP_FAILED) return nullptr;
-    auto text = std::make_shared<const HiveText>(bytes, size);
-    if (!winehive::hasHeader(text->view())) return nullptr;
-    return text;
+
+    static constexpr std::size_t kPieceSize = 128 * 1024;
+    const std::unique_ptr<char[]> piece(new char[kPieceSize]);
+    std::size_t done = 0;
+    while (done < size) {
+        const std::size_t want = size - done < kPieceSize ? size - done : kPieceSize;
+        const ssize_t n = ::read(hive->file.get(), piece.get(), want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return nullptr;
+        if (n == 0) break;  // cut short since it was opened
+        const std::string_view bytes(piece.get(), static_cast<std::size_t>(n));
+        if (done == 0 && !winehive::hasHeader(bytes)) return nullptr;
+        hive->keys.add(bytes);
+        done += bytes.size();
+    }
+    if (done == 0) return nullptr;
+    hive->keys.finish();
+    return hive;
+}
+
+// The hive that the keys open now were found in: while one is open, the others are looked up in
+// the same reading of the file, so one listing reads it once.
+std::weak_ptr<const Hive>& currentHive() {
+    static std::weak_ptr<const Hive> hive;
+    return hive;
 }
 
 }  // namespace
 
-// What a key handle points at: the hive it was found in and the state of its enumeration.
-struct RegistryKey {
-    RegistryKey(std::shared_ptr<const HiveText> text, std::size_t start)
-        : hive(std::move(text)), values(hive->view(), start) {}
+namespace registry {
 
-    std::shared_ptr<const HiveText> hive;
+struct KeyState {
+    KeyState(std::shared_ptr<const Hive> in, winehive::KeyIndex::Found found)
+        : hive(std::move(in)), text(std::move(found.text)), values(text, found.values) {}
+
+    std::shared_ptr<const Hive> hive;  // kept for the keys opened after this one
+    const std::string text;            // the key's bytes; values reads them
     winehive::KeyValues values;
 };
 
-namespace {
+void KeyClose::operator()(KeyState* key) const noexcept { delete key; }
 
-// Every key handed out and not yet closed. Handles are checked against it, so a stale or foreign
-// handle gets an error instead of being followed.
-std::vector<std::unique_ptr<RegistryKey>>& openKeys() {
-    static std::vector<std::unique_ptr<RegistryKey>> keys;
-    return keys;
-}
-
-RegistryKey* findOpenKey(HKEY key) {
-    for (const auto& open : openKeys())
-        if (open.get() == key) return open.get();
-    return nullptr;
-}
-
-}  // namespace
-
-LONG RegOpenKeyExA(HKEY root, LPCSTR subKey, DWORD /*options*/, REGSAM /*access*/, HKEY* result) {
-    if (result == nullptr) return ERROR_INVALID_PARAMETER;
-    *result = nullptr;
-    if (root != HKEY_LOCAL_MACHINE) return ERROR_INVALID_HANDLE;
-
-    // While a key is open its hive stays read, so one listing reads the file once.
-    std::shared_ptr<const HiveText> hive =
-        openKeys().empty() ? mapHive() : openKeys().front()->hive;
-    if (hive == nullptr) return ERROR_FILE_NOT_FOUND;
-    const auto start = winehive::findKey(hive->view(), subKey != nullptr ? subKey : "");
-    if (!start) return ERROR_FILE_NOT_FOUND;
-
-    openKeys().push_back(std::make_unique<RegistryKey>(std::move(hive), *start));
-    *result = openKeys().back().get();
-    return ERROR_SUCCESS;
-}
-
-LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameSize,
-                   LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
-    RegistryKey* open = findOpenKey(key);
-    if (open == nullptr) return ERROR_INVALID_HANDLE;
-    if (reserved != nullptr) return ERROR_INVALID_PARAMETER;
-    switch (winehive::enumValue(open->values, index, valueName, valueNameSize, type, data,
-                                dataSize)) {
-        case winehive::EnumResult::Done: return ERROR_SUCCESS;
-        case winehive::EnumResult::MoreData: return ERROR_MORE_DATA;
-        case winehive::EnumResult::NoMoreItems: return ERROR_NO_MORE_ITEMS;
-        case winehive::EnumResult::InvalidParameter: break;
+Key openMachineKey(const char* path) {
+    std::shared_ptr<const Hive> hive = currentHive().lock();
+    if (hive == nullptr) {
+        hive = readHive();
+        if (hive == nullptr) return Key();
+        currentHive() = hive;
     }
-    return ERROR_INVALID_PARAMETER;
+    const int file = hive->file.get();
+    auto found = hive->keys.find(path, [file](std::size_t begin, std::size_t end) {
+        return readSpan(file, begin, end);
+    });
+    if (!found) return Key();
+    return Key(new KeyState(std::move(hive), std::move(*found)));
 }
 
-LONG RegCloseKey(HKEY key) {
-    auto& keys = openKeys();
-    const auto found = std::find_if(keys.begin(), keys.end(),
-                                    [key](const auto& open) { return open.get() == key; });
-    if (found == keys.end()) return ERROR_INVALID_HANDLE;
-    keys.erase(found);
-    return ERROR_SUCCESS;
+EnumStatus enumValue(const Key& key, std::uint32_t index, char* name, std::uint32_t& nameSize,
+                     char* data, std::uint32_t& dataSize) {
+    switch (winehive::enumValue(key->values, index, name, nameSize, data, dataSize)) {
+        case winehive::EnumResult::Done: return EnumStatus::Okay;
+        case winehive::EnumResult::MoreData: return EnumStatus::MoreData;
+        case winehive::EnumResult::NoMoreItems: break;
+    }
+    return EnumStatus::NoMoreItems;
 }
+
+Character firstCharacter(std::string_view text) { return utf8Character(text); }
+
+}  // namespace registry

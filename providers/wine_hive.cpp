@@ -1,8 +1,10 @@
 #include "wine_hive.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "orvcore/ascii.h"
+#include "platform/utf8.h"
 
 namespace winehive {
 namespace {
@@ -36,58 +38,45 @@ bool startsWith(std::string_view text, std::size_t pos, std::string_view prefix)
     return text.size() - pos >= prefix.size() && text.compare(pos, prefix.size(), prefix) == 0;
 }
 
-// Appends UTF-16 code units to a string as UTF-8, joining surrogate pairs.
+// Appends UTF-16 code units to a string as UTF-8, joining surrogate pairs, and counts the units:
+// what the registry counts a text's length in.
 class Utf8Writer {
 public:
     explicit Utf8Writer(std::string& out) : out_(out) {}
 
     void put(char16_t unit) {
+        ++units_;
         if (high_ != 0) {
             if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                putCodePoint(0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) +
-                             (static_cast<char32_t>(unit) - 0xDC00));
+                utf8::append(out_, 0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) +
+                                       (static_cast<char32_t>(unit) - 0xDC00));
                 high_ = 0;
                 return;
             }
-            putCodePoint(kReplacement);
+            utf8::append(out_, kReplacement);
             high_ = 0;
         }
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             high_ = unit;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            putCodePoint(kReplacement);
+            utf8::append(out_, kReplacement);
         } else {
-            putCodePoint(unit);
+            utf8::append(out_, unit);
         }
     }
 
     // A high surrogate still waiting for its pair becomes U+FFFD.
     void finish() {
-        if (high_ != 0) putCodePoint(kReplacement);
+        if (high_ != 0) utf8::append(out_, kReplacement);
         high_ = 0;
     }
 
-private:
-    void putCodePoint(char32_t c) {
-        if (c < 0x80) {
-            out_ += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out_ += static_cast<char>(0xC0 | (c >> 6));
-            out_ += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out_ += static_cast<char>(0xE0 | (c >> 12));
-            out_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out_ += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out_ += static_cast<char>(0xF0 | (c >> 18));
-            out_ += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out_ += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    std::size_t units() const { return units_; }
 
+private:
     std::string& out_;
     char16_t high_ = 0;
+    std::size_t units_ = 0;
 };
 
 // Reads one escaped string of the file (a quoted name or data, or a key path in brackets) up to
@@ -123,7 +112,7 @@ public:
             unit = static_cast<char16_t>(c);
             return Step::Unit;
         }
-        return utf8(unit);
+        return readUtf8(unit);
     }
 
     // Just past the delimiter, once next() has returned End.
@@ -171,48 +160,16 @@ private:
     }
 
     // One UTF-8 sequence; a byte that does not start a well-formed one stands for U+FFFD alone.
-    Step utf8(char16_t& unit) {
-        const auto byteAt = [&](std::size_t i) -> unsigned {
-            return pos_ + i < text_.size() ? static_cast<unsigned char>(text_[pos_ + i]) : 0;
-        };
-        const unsigned lead = byteAt(0);
-        std::size_t length = 0;
-        unsigned low = 0x80;
-        unsigned high = 0xBF;
-        char32_t code = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;  // no surrogates in UTF-8
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            const unsigned b = byteAt(i);
-            if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) {
-                length = 0;
-                break;
-            }
-            code = (code << 6) | (b & 0x3F);
-        }
-        if (length == 0) {
-            ++pos_;
+    Step readUtf8(char16_t& unit) {
+        const utf8::Decoded d = utf8::decode(text_.substr(pos_));
+        pos_ += d.length;
+        if (!d.valid) {
             unit = kReplacement;
-            return Step::Unit;
-        }
-        pos_ += length;
-        if (code < 0x10000) {
-            unit = static_cast<char16_t>(code);
+        } else if (d.codePoint < 0x10000) {
+            unit = static_cast<char16_t>(d.codePoint);
         } else {
-            unit = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-            pending_ = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+            unit = static_cast<char16_t>(0xD800 + ((d.codePoint - 0x10000) >> 10));
+            pending_ = static_cast<char16_t>(0xDC00 + ((d.codePoint - 0x10000) & 0x3FF));
         }
         return Step::Unit;
     }
@@ -223,10 +180,10 @@ private:
     char16_t pending_ = 0;
 };
 
-// Decodes the string at `pos` into UTF-8, appended to `out`. Returns the offset past its
-// delimiter, or nullopt when the string is cut off.
+// Decodes the string at `pos` into UTF-8, appended to `out`, and adds its UTF-16 units to
+// `units`. Returns the offset past its delimiter, or nullopt when the string is cut off.
 std::optional<std::size_t> readString(std::string_view text, std::size_t pos, char delimiter,
-                                      std::string& out) {
+                                      std::string& out, std::size_t& units) {
     StringReader reader(text, pos, delimiter);
     Utf8Writer writer(out);
     for (char16_t unit;;) {
@@ -236,6 +193,7 @@ std::optional<std::size_t> readString(std::string_view text, std::size_t pos, ch
                 break;
             case StringReader::Step::End:
                 writer.finish();
+                units += writer.units();
                 return reader.position();
             case StringReader::Step::Broken:
                 return std::nullopt;
@@ -243,54 +201,44 @@ std::optional<std::size_t> readString(std::string_view text, std::size_t pos, ch
     }
 }
 
-// True when the key line's path, from `pos` (just after its '['), equals `path`. Gives up at the
-// first byte that differs, so most key lines cost a few bytes.
-bool keyPathEquals(std::string_view text, std::size_t pos, std::string_view path,
-                   std::string& decoded) {
-    // Plain ASCII and the doubled backslash between pieces are compared in place; the decoder
-    // takes over from the first other escape or byte above 127.
-    std::size_t matched = 0;
+// Walks the path of the key line whose '[' is just before `pos`, decoded, with its ASCII letters
+// in lower case (the form in which key paths are compared), handing each byte to `sink`. False
+// when the line ends before its ']'. `scratch` holds what the decoder gives.
+template <typename Sink>
+bool walkKeyPath(std::string_view text, std::size_t pos, std::string& scratch, Sink&& sink) {
+    // Plain ASCII and the doubled backslash between pieces are taken in place; the decoder takes
+    // over from the first other escape or byte above 127.
     for (;; ++pos) {
         if (pos >= text.size()) return false;
         const char c = text[pos];
-        if (c == ']') return matched == path.size();
+        if (c == ']') return true;
         if (c == '\\') {
             if (pos + 1 >= text.size() || text[pos + 1] != '\\') break;
-            if (matched == path.size() || path[matched] != '\\') return false;
-            ++matched;
+            sink('\\');
             ++pos;
             continue;
         }
         if (static_cast<unsigned char>(c) >= 0x80 || c == '\n' || c == '\0') break;
-        if (matched == path.size() || lowerAscii(c) != lowerAscii(path[matched])) return false;
-        ++matched;
+        sink(lowerAscii(c));
     }
-
-    path.remove_prefix(matched);
-    decoded.clear();
-    StringReader reader(text, pos, ']');
-    Utf8Writer writer(decoded);
-    std::size_t checked = 0;
-    const auto matchesSoFar = [&] {
-        if (decoded.size() > path.size()) return false;
-        for (; checked < decoded.size(); ++checked)
-            if (lowerAscii(decoded[checked]) != lowerAscii(path[checked])) return false;
-        return true;
-    };
-    for (char16_t unit;;) {
-        switch (reader.next(unit)) {
-            case StringReader::Step::Unit:
-                writer.put(unit);
-                if (!matchesSoFar()) return false;
-                break;
-            case StringReader::Step::End:
-                writer.finish();
-                return matchesSoFar() && decoded.size() == path.size();
-            case StringReader::Step::Broken:
-                return false;
-        }
-    }
+    scratch.clear();
+    std::size_t units = 0;
+    if (!readString(text, pos, ']', scratch, units)) return false;
+    for (const char c : scratch) sink(lowerAscii(c));
+    return true;
 }
+
+// FNV-1a, over a path byte by byte as walkKeyPath gives it.
+class PathHash {
+public:
+    void operator()(char c) {
+        value_ = (value_ ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    }
+    std::uint64_t value() const { return value_; }
+
+private:
+    std::uint64_t value_ = 0xcbf29ce484222325ull;
+};
 
 // Parses a hex byte list ("hex:" and "hex(N):") from `pos`, following continuation lines.
 // Returns the offset of the end of its last line, or nullopt when the list is malformed.
@@ -337,10 +285,12 @@ std::optional<std::size_t> readValue(std::string_view text, std::size_t pos, Val
     const std::size_t end = lineEnd(text, pos);
     value.name.clear();
     value.data.clear();
+    value.nameCount = 0;
+    value.dataCount = 0;
     if (text[pos] == '@') {
         ++pos;
     } else {
-        const auto afterName = readString(text, pos + 1, '"', value.name);
+        const auto afterName = readString(text, pos + 1, '"', value.name, value.nameCount);
         if (!afterName) return std::nullopt;
         pos = *afterName;
     }
@@ -357,10 +307,12 @@ std::optional<std::size_t> readValue(std::string_view text, std::size_t pos, Val
         {"str(7):\"", kMultiString}};
     for (const QuotedForm& form : kQuotedForms) {
         if (!startsWith(text, pos, form.prefix)) continue;
-        if (!readString(text, pos + form.prefix.size(), '"', value.data)) return std::nullopt;
+        if (!readString(text, pos + form.prefix.size(), '"', value.data, value.dataCount))
+            return std::nullopt;
         // The registry keeps a string with its NUL; the file leaves it out. What follows the
         // closing quote on its line is not looked at, as Wine does not look at it.
         value.data += '\0';
+        ++value.dataCount;
         value.type = form.type;
         return end;
     }
@@ -369,11 +321,14 @@ std::optional<std::size_t> readValue(std::string_view text, std::size_t pos, Val
         if (!bytes) return std::nullopt;
         value.type = kDword;
         value.data = std::move(*bytes);
+        value.dataCount = value.data.size();
         return end;
     }
     if (startsWith(text, pos, "hex:")) {
         value.type = kBinary;
-        return readHexBytes(text, pos + 4, value.data);
+        const auto last = readHexBytes(text, pos + 4, value.data);
+        value.dataCount = value.data.size();
+        return last;
     }
     if (startsWith(text, pos, "hex(")) {
         pos += 4;
@@ -388,8 +343,10 @@ std::optional<std::size_t> readValue(std::string_view text, std::size_t pos, Val
         const auto last = readHexBytes(text, pos + 2, bytes);
         if (!last) return std::nullopt;
         value.type = type;
-        // String types written as bytes hold UTF-16 as stored, without a NUL added.
+        // String types written as bytes hold UTF-16 as stored, without a NUL added (an odd last
+        // byte is no unit of it).
         const bool isText = type == kString || type == kExpandString || type == kMultiString;
+        value.dataCount = isText ? bytes.size() / 2 : bytes.size();
         value.data = isText ? utf16ToUtf8(bytes) : std::move(bytes);
         return last;
     }
@@ -405,21 +362,128 @@ bool hasHeader(std::string_view hive) {
     return first == kHeader;
 }
 
-std::optional<std::size_t> findKey(std::string_view hive, std::string_view path) {
-    // Key lines are a fifth of a hive's lines and '[' is rare elsewhere, so jumping from bracket to
-    // bracket passes over the value lines without looking at them one by one.
-    std::string decoded;
-    for (std::size_t at = 0; at < hive.size(); ++at) {
-        const void* bracket = std::memchr(hive.data() + at, '[', hive.size() - at);
-        if (bracket == nullptr) break;
-        at = static_cast<std::size_t>(static_cast<const char*>(bracket) - hive.data());
-        std::size_t lineStart = at;
-        while (lineStart > 0 && isBlank(hive[lineStart - 1])) --lineStart;
-        if (lineStart > 0 && hive[lineStart - 1] != '\n') continue;  // inside a value line
-        if (keyPathEquals(hive, at + 1, path, decoded)) {
-            const std::size_t end = lineEnd(hive, at);
-            return end < hive.size() ? end + 1 : end;
+KeyIndex::KeyIndex(std::string_view hive) {
+    add(hive);
+    finish();
+}
+
+void KeyIndex::add(std::string_view piece) {
+    // A key line is one whose first byte after blanks is '['. Key lines are a fifth of a hive's
+    // lines and '[' is rare elsewhere, so jumping from bracket to bracket passes over the value
+    // lines without looking at them one by one.
+    std::size_t at = 0;
+    while (at < piece.size()) {
+        if (inKeyLine_) {
+            const void* nl = std::memchr(piece.data() + at, '\n', piece.size() - at);
+            const std::size_t stop =
+                nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - piece.data())
+                              : piece.size();
+            keyLine_.append(piece.data() + at, stop - at);
+            if (nl == nullptr) break;
+            at = stop + 1;
+            endKeyLine(read_ + at);
+            inKeyLine_ = false;
+            blanksSinceLineStart_ = true;
+            continue;
         }
+        const void* bracket = std::memchr(piece.data() + at, '[', piece.size() - at);
+        if (bracket == nullptr) {
+            blanksSinceLineStart_ = blanksToEnd(piece, at);
+            break;
+        }
+        const auto b =
+            static_cast<std::size_t>(static_cast<const char*>(bracket) - piece.data());
+        std::size_t back = b;
+        while (back > at && isBlank(piece[back - 1])) --back;
+        const bool keyLine = back > at ? piece[back - 1] == '\n' : blanksSinceLineStart_;
+        at = b + 1;
+        if (keyLine) {
+            inKeyLine_ = true;
+            keyLineBegin_ = read_ + at;
+            keyLine_.clear();
+        } else {
+            blanksSinceLineStart_ = false;  // inside a value line
+        }
+    }
+    read_ += piece.size();
+}
+
+// Whether, at the end of `piece`, nothing but blanks has come since the last line start, given
+// that nothing but blanks had come before `from` when that was blanksSinceLineStart_.
+bool KeyIndex::blanksToEnd(std::string_view piece, std::size_t from) const {
+    std::size_t back = piece.size();
+    while (back > from && isBlank(piece[back - 1])) --back;
+    return back > from ? piece[back - 1] == '\n' : blanksSinceLineStart_;
+}
+
+// At the end of a key line, whose bytes keyLine_ holds, with `end` just past its line end: the key
+// before it ends here, and the line's own key begins.
+void KeyIndex::endKeyLine(std::size_t end) {
+    ++keyLinesRead_;
+    // The previous key's text reaches to the end of this line, so that a value continued onto
+    // it reads as it does in the whole file: cut short by a key line.
+    if (keyOpen_) keys_.back().end = end;
+    keyOpen_ = false;
+    PathHash hash;
+    if (walkKeyPath(keyLine_, 0, scratch_, hash)) {
+        keys_.push_back(Key{hash.value(), keyLineBegin_, end});
+        keyOpen_ = true;
+    }
+}
+
+void KeyIndex::finish() {
+    if (inKeyLine_) endKeyLine(read_);
+    inKeyLine_ = false;
+    blanksSinceLineStart_ = true;
+    if (keyOpen_) keys_.back().end = read_;
+    keyOpen_ = false;
+    keyLine_.clear();
+    keyLine_.shrink_to_fit();
+}
+
+KeyIndex::Read KeyIndex::inMemory(std::string_view hive) {
+    return [hive](std::size_t begin, std::size_t end) {
+        if (begin >= hive.size()) return std::string();
+        return std::string(hive.substr(begin, end - begin));
+    };
+}
+
+std::optional<KeyIndex::Found> KeyIndex::find(std::string_view path, const Read& read) const {
+    PathHash hash;
+    for (const char c : path) hash(lowerAscii(c));
+    // A listing looks up a few keys, or thousands: the first few are found by a pass over the
+    // hashes, in the order of the file, and the many after them by halving the hashes, sorted
+    // once. Keys of one hash stay in the order of the file, so that the first key of a path is
+    // the one found, as Wine keeps the first when it loads.
+    constexpr std::size_t kLookupsBeforeSorting = 8;
+    if (!sorted_ && ++lookups_ > kLookupsBeforeSorting) {
+        std::sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
+            return a.hash != b.hash ? a.hash < b.hash : a.begin < b.begin;
+        });
+        sorted_ = true;
+    }
+    auto candidate = keys_.begin();
+    if (sorted_)
+        candidate = std::lower_bound(keys_.begin(), keys_.end(), hash.value(),
+                                     [](const Key& key, std::uint64_t h) { return key.hash < h; });
+    std::string scratch;
+    for (; candidate != keys_.end(); ++candidate) {
+        if (candidate->hash != hash.value()) {
+            if (sorted_) break;
+            continue;
+        }
+        ++keyLinesRead_;
+        Found found{read(candidate->begin, candidate->end), 0};
+        std::size_t matched = 0;
+        bool equal = true;
+        const bool whole = walkKeyPath(found.text, 0, scratch, [&](char c) {
+            equal = equal && matched < path.size() && lowerAscii(path[matched]) == c;
+            ++matched;
+        });
+        if (!whole || !equal || matched != path.size()) continue;
+        const std::size_t end = lineEnd(found.text, 0);
+        found.values = end < found.text.size() ? end + 1 : end;
+        return found;
     }
     return std::nullopt;
 }
@@ -473,23 +537,16 @@ const Value* KeyValues::at(std::uint32_t index) {
     return nullptr;
 }
 
-EnumResult enumValue(KeyValues& values, std::uint32_t index, char* name, std::uint32_t* nameSize,
-                     std::uint32_t* type, unsigned char* data, std::uint32_t* dataSize) {
-    if (name == nullptr || nameSize == nullptr || (data != nullptr && dataSize == nullptr))
-        return EnumResult::InvalidParameter;
+EnumResult enumValue(KeyValues& values, std::uint32_t index, char* name, std::uint32_t& nameSize,
+                     char* data, std::uint32_t& dataSize) {
     const Value* value = values.at(index);
     if (value == nullptr) return EnumResult::NoMoreItems;
-    if (value->name.size() >= *nameSize) return EnumResult::MoreData;
-    if (dataSize != nullptr && data != nullptr && value->data.size() > *dataSize) {
-        *dataSize = static_cast<std::uint32_t>(value->data.size());
-        return EnumResult::MoreData;
-    }
+    if (value->nameCount >= nameSize || value->dataCount > dataSize) return EnumResult::MoreData;
     std::memcpy(name, value->name.data(), value->name.size());
     name[value->name.size()] = '\0';
-    *nameSize = static_cast<std::uint32_t>(value->name.size());
-    if (type != nullptr) *type = value->type;
-    if (data != nullptr) std::memcpy(data, value->data.data(), value->data.size());
-    if (dataSize != nullptr) *dataSize = static_cast<std::uint32_t>(value->data.size());
+    nameSize = static_cast<std::uint32_t>(value->name.size());
+    std::memcpy(data, value->data.data(), value->data.size());
+    dataSize = static_cast<std::uint32_t>(value->data.size());
     return EnumResult::Done;
 }
 

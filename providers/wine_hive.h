@@ -1,13 +1,16 @@
-// Reading a Wine registry file ("WINE REGISTRY Version 2") in place, from a buffer that holds the
-// whole file. Nothing here touches the file system; a damaged or hostile buffer never makes these
-// functions read past its end, and what cannot be parsed is passed over.
+// Reading a Wine registry file ("WINE REGISTRY Version 2") from bytes in memory: the index of its
+// keys from the whole file as it is read, and the values of one key from that key's bytes.
+// Nothing here touches the file system; damaged or hostile bytes never make these functions read
+// past their end, and what cannot be parsed is passed over.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace winehive {
 
@@ -21,10 +24,62 @@ constexpr std::uint32_t kMultiString = 7;
 // True when `hive` begins with the header line Wine writes first and requires when it loads.
 bool hasHeader(std::string_view hive);
 
-// Finds the first key whose path equals `path` (pieces joined by single backslashes; ASCII
-// letters match in either case, every other byte must be equal; the file's UTF-16 escapes are
-// compared as UTF-8). Returns the offset of the line after its key line: the start of its values.
-std::optional<std::size_t> findKey(std::string_view hive, std::string_view path);
+// Where every key of a hive stands, found in one pass over its bytes as they are read, so that
+// looking up a key costs the length of its path and the bytes of that key, not the size of the
+// hive. The index keeps a hash and two offsets for each key, and none of the hive's text.
+class KeyIndex {
+public:
+    KeyIndex() = default;
+    // The index of a hive held whole.
+    explicit KeyIndex(std::string_view hive);
+
+    // The hive's bytes, from its start, in pieces of any size, then finish() after the last.
+    void add(std::string_view piece);
+    void finish();
+
+    // The bytes [begin, end) of the hive as they are now: fewer when it has become shorter.
+    using Read = std::function<std::string(std::size_t begin, std::size_t end)>;
+    // Read for a hive held whole.
+    static Read inMemory(std::string_view hive);
+
+    // A key found: its bytes from just after its key line's '[' to the end of the next key line,
+    // and the offset in them of its first value line.
+    struct Found {
+        std::string text;
+        std::size_t values = 0;
+    };
+
+    // The first key whose path equals `path` (pieces joined by single backslashes; ASCII letters
+    // match in either case, every other byte must be equal; the file's UTF-16 escapes are
+    // compared as UTF-8), read with `read`; nullopt when there is none.
+    std::optional<Found> find(std::string_view path, const Read& read) const;
+
+    // The key lines read so far: each line of the hive that opens a key once, while the index
+    // is made; then for each lookup only the line of the key it finds (and, rarely, one whose
+    // path shares its hash).
+    std::size_t keyLinesRead() const { return keyLinesRead_; }
+
+private:
+    struct Key {
+        std::uint64_t hash;  // of the path as compared: decoded, ASCII letters in lower case
+        std::size_t begin;   // just after the key line's '['
+        std::size_t end;     // the end of the next key line, or of the hive
+    };
+    void endKeyLine(std::size_t end);
+    bool blanksToEnd(std::string_view piece, std::size_t from) const;
+
+    mutable std::vector<Key> keys_;  // in the order of the file, or sorted by hash (then by begin)
+    mutable bool sorted_ = false;
+    mutable std::size_t lookups_ = 0;
+    std::size_t read_ = 0;   // bytes added so far
+    bool blanksSinceLineStart_ = true;  // nothing but blanks since the last line start
+    bool inKeyLine_ = false;
+    std::size_t keyLineBegin_ = 0;  // of the key line being read: just after its '['
+    std::string keyLine_;           // its bytes so far
+    bool keyOpen_ = false;          // the last key pushed still waits for its end
+    std::string scratch_;
+    mutable std::size_t keyLinesRead_ = 0;
+};
 
 // One value as the registry's narrow-text interface gives it.
 struct Value {
@@ -34,7 +89,16 @@ struct Value {
     // forms end with the NUL the registry stores with them; other types are the bytes as stored
     // (a dword is four bytes, least significant first).
     std::string data;
+    // The lengths that the registry's limits count: the UTF-16 units of the name and of string
+    // data (with its NUL), the bytes of other data. Windows counts the same in a single-byte
+    // code page, where each unit becomes one byte. Each byte count is at most three times its
+    // count (kUtf8BytesPerUnit).
+    std::size_t nameCount = 0;
+    std::size_t dataCount = 0;
 };
+
+// The most bytes of UTF-8 that one UTF-16 unit becomes; a pair of units takes four.
+constexpr std::size_t kUtf8BytesPerUnit = 3;
 
 // Reads the value at or after `pos` within one key's values, passing over comments, options and
 // lines that do not parse. Returns false at the next key line or the end of `hive` (and leaves
@@ -49,7 +113,8 @@ std::string utf16ToUtf8(std::string_view bytes);
 // pass over the key, however many values it holds.
 class KeyValues {
 public:
-    // `hive` must outlive this object; `start` is what findKey returned.
+    // `hive` must outlive this object; `start` is where the key's values begin (for a key
+    // found, its text and values).
     KeyValues(std::string_view hive, std::size_t start);
 
     // The value at `index`, or nullptr when the key has no more values. The pointer is valid until
@@ -65,14 +130,15 @@ private:
     Value last_;
 };
 
-enum class EnumResult { Done, MoreData, NoMoreItems, InvalidParameter };
+enum class EnumResult { Done, MoreData, NoMoreItems };
 
 // Value `index` of `values` into the caller's buffers, as the registry's narrow-text enumeration
-// does. `nameSize` in: the name buffer's capacity including the NUL; out: the name's length.
-// `dataSize` in: the data buffer's capacity; out: the bytes written. A name that does not fit with
-// its NUL, or data larger than `dataSize`, gives MoreData (with the size needed in `dataSize` for
-// data) and writes no buffer. Null `type` is not wanted; null `data` asks for the size only.
-EnumResult enumValue(KeyValues& values, std::uint32_t index, char* name, std::uint32_t* nameSize,
-                     std::uint32_t* type, unsigned char* data, std::uint32_t* dataSize);
+// does, with its limits counted as Value::nameCount and dataCount count them. `nameSize` in: the
+// name's capacity including the NUL; out: the name's length in bytes. `dataSize` in: the data's
+// capacity; out: the bytes written. A name that does not fit with its NUL, or data over its
+// capacity, gives MoreData and writes no buffer. Each buffer holds kUtf8BytesPerUnit bytes for
+// each unit of its capacity.
+EnumResult enumValue(KeyValues& values, std::uint32_t index, char* name, std::uint32_t& nameSize,
+                     char* data, std::uint32_t& dataSize);
 
 }  // namespace winehive

@@ -47,9 +47,10 @@ struct Listing {
     registry_double::Journal journal;
 };
 
-Listing list(std::map<std::string, Key> registry) {
+Listing list(std::map<std::string, Key> registry,
+             registry_double::Text text = registry_double::Text::SingleByte) {
     resetCore();
-    registry_double::reset(std::move(registry));
+    registry_double::reset(std::move(registry), text);
     testing::internal::CaptureStdout();
     const int result = displayNetworkProviders();
     std::string output = testing::internal::GetCapturedStdout();
@@ -166,7 +167,7 @@ std::vector<ListingCase> listingCases() {
          0, block("Gamma", "c") + block("Delta", "d") + block("Alpha", "a")},
         {"OrderValuesReadWhateverTheirNamesAndFailuresSkipped",
          {{kOrder, Key{{value("", sz("A")), value(repeat('o', 64), sz("X")),
-                        value("Other", sz(data300)), registry_double::failing(5),
+                        value("Other", sz(data300)), registry_double::failing(registry::EnumStatus::OtherError),
                         value(repeat('o', 63), sz("B"))}}},
           {provider("A"), namedProvider("Alpha", "a")},
           {provider("B"), namedProvider("Beta", "b")},
@@ -195,6 +196,79 @@ INSTANTIATE_TEST_SUITE_P(Providers, ListingTest, testing::ValuesIn(listingCases(
                              return std::string(row.param.name);
                          });
 
+// Text beyond ASCII: every limit counts characters as the registry counts them, whatever bytes
+// the build's text takes for them, and a cut line never ends inside a character.
+struct TextCase {
+    const char* name;
+    registry_double::Text text;
+    std::map<std::string, Key> registry;
+    std::string output;
+};
+
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
+
+std::string repeat(const std::string& s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+std::vector<TextCase> textCases() {
+    using registry_double::Text;
+    const std::string e = "\xC3\xA9";      // é in UTF-8: two bytes, one character
+    const std::string e1252 = "\xE9";       // é in the Windows code page
+    const std::string smile = "\xF0\x9F\x98\x80";  // beyond U+FFFF: counts two
+    const std::string a246 = repeat('a', 246);
+    const std::string a238 = repeat('a', 238);
+    return {
+        {"Utf8NamesAndDataAtTheirLimits", Text::Utf8,
+         {{kOrder, Key{{value(repeat(e, 32), sz(repeat(e, 63) + "," + repeat(e, 64) + ",L")),
+                        value(repeat(e, 63), sz("L")), value(repeat(e, 64), sz("L"))}}},
+          {provider(repeat(e, 63)), namedProvider(repeat(e, 130), "x" + repeat(e, 130))},
+          {provider(repeat(e, 64)), namedProvider("too long", "a service name of 64")},
+          {provider("L"), Key{{value(repeat(e, 64), sz("a value name of 64")),
+                               value("Name", sz(repeat(e, 255))),
+                               value("ProviderPath", sz(repeat(e, 256)))}}}},
+         block(repeat(e, 130), "x" + repeat(e, 130)) + "  Name: " + repeat(e, 247) + "\n\n" +
+             "  Name: " + repeat(e, 247) + "\n\n"},
+        {"Utf8LineCutBetweenCharacters", Text::Utf8,
+         {{kOrder, order({"C"})},
+          {provider("C"), namedProvider(a246 + e + "b", a238 + smile)}},
+         block(a246 + e, a238)},
+        {"Utf8CharacterBeyondFFFFCountsTwo", Text::Utf8,
+         {{kOrder, order({repeat(smile, 31) + "x," + repeat(smile, 32)})},
+          {provider(repeat(smile, 31) + "x"), namedProvider("63", "fits")},
+          {provider(repeat(smile, 32)), namedProvider("64", "too long")}},
+         block("63", "fits")},
+        {"CodePageBytesCountOneEach", Text::SingleByte,
+         {{kOrder, Key{{value(repeat(e1252, 63), sz(repeat(e1252, 63) + "," + repeat(e1252, 64))),
+                        value(repeat(e1252, 64), sz(repeat(e1252, 63)))}}},
+          {provider(repeat(e1252, 63)), namedProvider(repeat(e1252, 255), "x" + repeat(e1252, 130))},
+          {provider(repeat(e1252, 64)), namedProvider("too long", "")}},
+         "  Name: " + repeat(e1252, 247) + "\n  ProviderPath: x" + repeat(e1252, 130) + "\n\n"},
+        {"SingleByteCountsEveryByteOfUtf8", Text::SingleByte,
+         {{kOrder, order({repeat(e, 32) + "," + repeat(e, 31) + "x"})},
+          {provider(repeat(e, 32)), namedProvider("64 bytes", "too long")},
+          {provider(repeat(e, 31) + "x"), namedProvider(a246 + e, "p")}},
+         block(a246 + "\xC3", "p")},
+    };
+}
+
+class TextLimitsTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TextLimitsTest, CountCharactersAsTheRegistryDoes) {
+    const TextCase& c = GetParam();
+    const Listing listing = list(c.registry, c.text);
+    EXPECT_EQ(listing.result, 0);
+    EXPECT_EQ(listing.output, c.output);
+    expectEveryKeyClosedOnce(listing.journal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Providers, TextLimitsTest, testing::ValuesIn(textCases()),
+                         [](const testing::TestParamInfo<TextCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
 TEST(ListingOpens, EachItemAtItsOwnPathAndNothingForTooLongItems) {
     const Listing listing =
         list({{kOrder, order({",A, a" + repeat('x', 64)})}, {provider("A"), Key{}}});
@@ -213,7 +287,7 @@ TEST(ListingOpens, NothingButTheOrderKeyWhenItIsMissing) {
 // A key removed while it is listed fails at every index and never ends on its own.
 TEST(NeverEndingEnumeration, OrderKeyTreatedAsEndedAfterRunOfFailures) {
     Key orderKey = order({"A"});
-    orderKey.afterLast = ERROR_MORE_DATA;
+    orderKey.afterLast = registry::EnumStatus::MoreData;
     const Listing listing = list({{kOrder, orderKey}, {provider("A"), namedProvider("Alpha", "a")}});
     EXPECT_EQ(listing.result, 0);
     EXPECT_EQ(listing.output, block("Alpha", "a"));
@@ -222,7 +296,7 @@ TEST(NeverEndingEnumeration, OrderKeyTreatedAsEndedAfterRunOfFailures) {
 
 TEST(NeverEndingEnumeration, ProviderKeyEndsWithItsEmptyLine) {
     Key providerKey = namedProvider("Alpha", "a");
-    providerKey.afterLast = 1018;  // the key was marked for deletion
+    providerKey.afterLast = registry::EnumStatus::OtherError;  // the key was marked for deletion
     const Listing listing = list({{kOrder, order({"A,B"})},
                                   {provider("A"), providerKey},
                                   {provider("B"), namedProvider("Beta", "b")}});
@@ -235,11 +309,11 @@ TEST(NeverEndingEnumeration, OnlyFailuresInARowEndTheKey) {
     Key providerKey;
     for (int run = 0; run < 2; ++run) {
         providerKey.entries.insert(providerKey.entries.end(), 65535,
-                                   registry_double::failing(ERROR_MORE_DATA));
+                                   registry_double::failing(registry::EnumStatus::MoreData));
         providerKey.entries.push_back(value(run == 0 ? "Name" : "ProviderPath", sz("v")));
     }
     Key cutKey;
-    cutKey.entries.assign(65536, registry_double::failing(ERROR_MORE_DATA));
+    cutKey.entries.assign(65536, registry_double::failing(registry::EnumStatus::MoreData));
     cutKey.entries.push_back(value("Name", sz("unreached")));
     const Listing listing =
         list({{kOrder, order({"A,B"})}, {provider("A"), providerKey}, {provider("B"), cutKey}});

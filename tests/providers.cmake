@@ -1,12 +1,13 @@
 # The provider listing's and the Wine hive's part of the unit tests. Included from tests/CMakeLists.txt, which builds the one test binary:
 #   ORV_PROVIDER_TEST_SOURCES  test sources and the in-memory registry they run against
 #   ORV_PROVIDER_TEST_LIBS     what those sources link
-# The binary must not link orvregistry: the registry double defines the same three functions.
+# The binary must not link orvregistry: the registry double is the registry's backend there.
 
 set(ORV_PROVIDER_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/registry_double.cpp
   ${CMAKE_CURRENT_LIST_DIR}/network_providers_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/wine_hive_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/wine_hive_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/utf8_test.cpp)
 
 # Where the hive tests find their fixture files.
 add_library(orv_provider_test_support INTERFACE)
@@ -14,4 +15,4 @@ target_include_directories(orv_provider_test_support INTERFACE ${CMAKE_CURRENT_L
 target_compile_definitions(orv_provider_test_support INTERFACE
   ORV_HIVE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures/hive")
 
-set(ORV_PROVIDER_TEST_LIBS orvproviders_portable orvwinehive orv_provider_test_support)
+set(ORV_PROVIDER_TEST_LIBS orvproviders orvwinehive orv_provider_test_support)

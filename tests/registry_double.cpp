@@ -4,25 +4,19 @@
 #include <string_view>
 
 #include "orvcore/ascii.h"
+#include "registry_text.h"
 
 namespace registry_double {
 namespace {
 
 // The listing's buffer capacities: a call with other sizes means a buffer and its size disagree.
-constexpr DWORD kNameCapacity = 64;
-constexpr DWORD kDataCapacity = 256;
-
-struct OpenKey {
-    const Key* key;
-    bool closed = false;
-};
+constexpr std::uint32_t kNameCapacity = 64;
+constexpr std::uint32_t kDataCapacity = 256;
 
 struct State {
     std::map<std::string, Key> keys;
-    // Handles are numbers dressed as pointers and never reused, so a second close of a handle is
-    // seen as such and never mistaken for a newer key.
-    std::map<HKEY, OpenKey> handles;
-    std::uintptr_t nextHandle = 0x1000;
+    Text text = Text::SingleByte;
+    int opens = 0;
     Journal journal;
 };
 
@@ -39,19 +33,35 @@ const Key* findKey(std::string_view path) {
 
 void misuse(const std::string& what) { state().journal.misuses.push_back(what); }
 
+registry::Character characterOf(std::string_view text) {
+    return state().text == Text::Utf8 ? registry::utf8Character(text)
+                                      : registry::singleByteCharacter(text);
+}
+
+// The characters that the registry's limits count in `text`.
+std::size_t counted(std::string_view text) {
+    std::size_t n = 0;
+    while (!text.empty()) {
+        const registry::Character c = characterOf(text);
+        n += c.counted;
+        text.remove_prefix(c.bytes);
+    }
+    return n;
+}
+
 }  // namespace
 
-Entry failing(LONG result) { return Entry{"", "", result}; }
+Entry failing(registry::EnumStatus result) { return Entry{"", "", result}; }
 
-void reset(std::map<std::string, Key> keys) {
+void reset(std::map<std::string, Key> keys, Text text) {
     state() = State{};
     state().keys = std::move(keys);
+    state().text = text;
 }
 
 Journal journal() {
     Journal j = state().journal;
-    for (const auto& [handle, open] : state().handles)
-        if (!open.closed) ++j.stillOpen;
+    j.stillOpen = state().opens - j.closes;
     return j;
 }
 
@@ -59,68 +69,52 @@ Journal journal() {
 
 using namespace registry_double;
 
-LONG RegOpenKeyExA(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result) {
-    if (root != HKEY_LOCAL_MACHINE) misuse("open under another root");
-    if (options != 0) misuse("open with options");
-    if (access != KEY_READ) misuse("open asking for more than reading");
-    if (subKey == nullptr || result == nullptr) {
-        misuse("open without a path or a place for the handle");
-        return ERROR_INVALID_PARAMETER;
-    }
-    const Key* key = findKey(subKey);
-    if (key == nullptr) {
-        state().journal.missedPaths.emplace_back(subKey);
-        return ERROR_FILE_NOT_FOUND;
-    }
-    state().journal.openedPaths.emplace_back(subKey);
-    const HKEY handle = reinterpret_cast<HKEY>(state().nextHandle);
-    state().nextHandle += 0x10;
-    state().handles[handle] = OpenKey{key};
-    *result = handle;
-    return ERROR_SUCCESS;
+namespace registry {
+
+struct KeyState {
+    const registry_double::Key* key;
+};
+
+void KeyClose::operator()(KeyState* key) const noexcept {
+    ++state().journal.closes;
+    delete key;
 }
 
-LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameSize,
-                   LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
-    const auto open = state().handles.find(key);
-    if (open == state().handles.end() || open->second.closed) {
+Key openMachineKey(const char* path) {
+    const registry_double::Key* key = findKey(path);
+    if (key == nullptr) {
+        state().journal.missedPaths.emplace_back(path);
+        return Key();
+    }
+    state().journal.openedPaths.emplace_back(path);
+    ++state().opens;
+    return Key(new KeyState{key});
+}
+
+EnumStatus enumValue(const Key& key, std::uint32_t index, char* name, std::uint32_t& nameSize,
+                     char* data, std::uint32_t& dataSize) {
+    if (!key) {
         misuse("enumeration of a key that is not open");
-        return ERROR_INVALID_HANDLE;
+        return EnumStatus::OtherError;
     }
-    if (reserved != nullptr || type != nullptr) misuse("enumeration with reserved or type");
-    if (valueName == nullptr || valueNameSize == nullptr || data == nullptr ||
-        dataSize == nullptr) {
-        misuse("enumeration without its buffers");
-        return ERROR_INVALID_PARAMETER;
-    }
-    if (*valueNameSize != kNameCapacity || *dataSize != kDataCapacity)
+    if (nameSize != kNameCapacity || dataSize != kDataCapacity)
         misuse("enumeration with sizes other than the buffers' capacities");
 
-    const Key& k = *open->second.key;
+    const registry_double::Key& k = *key->key;
     if (index >= k.entries.size()) return k.afterLast;
     const Entry& entry = k.entries[index];
     if (entry.failWith) return *entry.failWith;
     // As the registry does: a name that does not fit with its NUL, or data larger than the
-    // buffer, gives ERROR_MORE_DATA and nothing is written.
-    if (entry.name.size() >= *valueNameSize) return ERROR_MORE_DATA;
-    if (entry.data.size() > *dataSize) {
-        *dataSize = static_cast<DWORD>(entry.data.size());
-        return ERROR_MORE_DATA;
-    }
-    std::memcpy(valueName, entry.name.c_str(), entry.name.size() + 1);
-    *valueNameSize = static_cast<DWORD>(entry.name.size());
+    // buffer, gives MoreData and nothing is written.
+    if (counted(entry.name) >= nameSize || counted(entry.data) > dataSize)
+        return EnumStatus::MoreData;
+    std::memcpy(name, entry.name.c_str(), entry.name.size() + 1);
+    nameSize = static_cast<std::uint32_t>(entry.name.size());
     std::memcpy(data, entry.data.data(), entry.data.size());
-    *dataSize = static_cast<DWORD>(entry.data.size());
-    return ERROR_SUCCESS;
+    dataSize = static_cast<std::uint32_t>(entry.data.size());
+    return EnumStatus::Okay;
 }
 
-LONG RegCloseKey(HKEY key) {
-    const auto open = state().handles.find(key);
-    if (open == state().handles.end() || open->second.closed) {
-        misuse("close of a key that is not open");
-        return ERROR_INVALID_HANDLE;
-    }
-    open->second.closed = true;
-    ++state().journal.closes;
-    return ERROR_SUCCESS;
-}
+Character firstCharacter(std::string_view text) { return characterOf(text); }
+
+}  // namespace registry

@@ -1,9 +1,8 @@
-// An in-memory machine registry for tests: defines RegOpenKeyExA, RegEnumValueA and RegCloseKey
-// over a table of keys that the test sets, with the results Windows gives, and records every open
-// and close so that a test can check that each opened key was closed exactly once.
+// An in-memory machine registry for tests: the registry interface over a table of keys that the
+// test sets, with the results the registry gives, and a journal of every open and close so that a
+// test can check that each opened key was closed exactly once.
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,30 +16,33 @@ namespace registry_double {
 struct Entry {
     std::string name;
     std::string data;  // the bytes returned, exactly: no NUL is added
-    std::optional<LONG> failWith;
+    std::optional<registry::EnumStatus> failWith;
 };
 
 // A failing index, as a key being removed gives.
-Entry failing(LONG result);
+Entry failing(registry::EnumStatus result);
 
 struct Key {
     std::vector<Entry> entries;
-    // What every index past the entries gives: 259 for a key that ends, anything else for one
-    // that never does.
-    LONG afterLast = ERROR_NO_MORE_ITEMS;
+    // What every index past the entries gives: NoMoreItems for a key that ends, anything else for
+    // one that never does.
+    registry::EnumStatus afterLast = registry::EnumStatus::NoMoreItems;
 };
+
+// How the registry's text counts against its limits: each byte one character, as on Windows,
+// or UTF-8 counted as Windows counts the same characters, as on Linux.
+enum class Text { SingleByte, Utf8 };
 
 // Replaces the registry with `keys` (paths under the machine root; looked up without regard to
 // ASCII case, as the registry does) and forgets every earlier call.
-void reset(std::map<std::string, Key> keys);
+void reset(std::map<std::string, Key> keys, Text text = Text::SingleByte);
 
 struct Journal {
     std::vector<std::string> openedPaths;  // in order, each path that opened
     std::vector<std::string> missedPaths;  // in order, each path that did not
     int closes = 0;
     int stillOpen = 0;
-    // Calls the listing must never make: a wrong root, access or option, a type or reserved
-    // argument, sizes other than the buffers' capacities, a handle that is not open.
+    // Calls the listing must never make: sizes other than the buffers' capacities, an empty key.
     std::vector<std::string> misuses;
 };
 

@@ -43,9 +43,9 @@ std::string sz(const std::string& text) { return text + '\0'; }
 // Every value of the key at `path`, in order; none when the key is not there.
 std::vector<Value> valuesOf(const std::string& hive, const std::string& path) {
     std::vector<Value> values;
-    const auto start = winehive::findKey(hive, path);
-    if (!start) return values;
-    KeyValues key(hive, *start);
+    const auto found = winehive::KeyIndex(hive).find(path, winehive::KeyIndex::inMemory(hive));
+    if (!found) return values;
+    KeyValues key(found->text, found->values);
     for (std::uint32_t i = 0; const Value* v = key.at(i); ++i) values.push_back(*v);
     return values;
 }
@@ -168,7 +168,9 @@ TEST(HiveLookup, WholePathWithoutRegardToAsciiCase) {
         const std::vector<Value> values = valuesOf(hive, c.path);
         const Value* which = byName(values, "which");
         if (c.which == nullptr) {
-            EXPECT_FALSE(winehive::findKey(hive, c.path).has_value());
+            EXPECT_FALSE(winehive::KeyIndex(hive)
+                             .find(c.path, winehive::KeyIndex::inMemory(hive))
+                             .has_value());
         } else {
             ASSERT_NE(which, nullptr);
             EXPECT_EQ(which->data, sz(c.which));
@@ -229,8 +231,10 @@ TEST(HiveHostile, LinesOfMegabytes) {
     EXPECT_EQ(values[1].data, std::string(kBig / 3, '\xab'));
     EXPECT_EQ(values[2].name.size(), kBig);
     EXPECT_EQ(values[3].name, "after");
-    EXPECT_FALSE(winehive::findKey(hive, std::string(kBig - 1, 'K')).has_value());
-    EXPECT_TRUE(winehive::findKey(hive, std::string(kBig, 'k')).has_value());
+    const winehive::KeyIndex keys(hive);
+    const auto read = winehive::KeyIndex::inMemory(hive);
+    EXPECT_FALSE(keys.find(std::string(kBig - 1, 'K'), read).has_value());
+    EXPECT_TRUE(keys.find(std::string(kBig, 'k'), read).has_value());
 }
 
 TEST(HiveHostile, BytesOfEveryKindAroundKeyLines) {
@@ -241,14 +245,16 @@ TEST(HiveHostile, BytesOfEveryKindAroundKeyLines) {
         "[A\0B] 1\n\"v\"=\"nul in key\"\n"
         "[Key] 1\n\"a\"=\"[Key2] in data\"\n\"b\"=hex:00,\\\n[Key2] 1\n\"c\"=\"in Key2\"\n"
         "[Unended\\\\\n\"d\"=\"x\"\n\\\n\"\n[\n]\n@\n@=\n\"e\"=\"last\""s;
-    EXPECT_FALSE(winehive::findKey(hive, std::string("A\0B", 3)).has_value());
-    EXPECT_FALSE(winehive::findKey(hive, "A").has_value());
+    const winehive::KeyIndex keys(hive);
+    const auto read = winehive::KeyIndex::inMemory(hive);
+    EXPECT_FALSE(keys.find(std::string("A\0B", 3), read).has_value());
+    EXPECT_FALSE(keys.find("A", read).has_value());
     // The continued list runs into a key line: the value is damaged and the key ends there.
     EXPECT_EQ(valuesOf(hive, "Key"),
               (std::vector<Value>{{"a", winehive::kString, sz("[Key2] in data")}}));
     EXPECT_EQ(valuesOf(hive, "Key2").size(), 1u);
-    EXPECT_FALSE(winehive::findKey(hive, "Unended\\").has_value());
-    EXPECT_FALSE(winehive::findKey(hive, "").has_value());
+    EXPECT_FALSE(keys.find("Unended\\", read).has_value());
+    EXPECT_FALSE(keys.find("", read).has_value());
 }
 
 TEST(HiveHostile, HundredThousandValuesInOnePass) {
@@ -257,9 +263,9 @@ TEST(HiveHostile, HundredThousandValuesInOnePass) {
     for (std::uint32_t i = 0; i < kCount; ++i)
         hive += "\"v" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
     hive += "[After] 1\n\"x\"=\"y\"\n";
-    const auto start = winehive::findKey(hive, "Many");
-    ASSERT_TRUE(start.has_value());
-    KeyValues key(hive, *start);
+    const auto found = winehive::KeyIndex(hive).find("Many", winehive::KeyIndex::inMemory(hive));
+    ASSERT_TRUE(found.has_value());
+    KeyValues key(found->text, found->values);
     std::uint32_t seen = 0;
     while (const Value* v = key.at(seen)) {
         ASSERT_EQ(v->name, "v" + std::to_string(seen));
@@ -271,79 +277,164 @@ TEST(HiveHostile, HundredThousandValuesInOnePass) {
     EXPECT_EQ(key.at(kCount - 1)->name, "v99999");
 }
 
+// The limits count what Windows counts for the same value in its single-byte code page: a unit
+// of UTF-16 is one character, however many bytes of UTF-8 it takes here.
 class Enumeration : public testing::Test {
 protected:
-    // "s" holds 255 bytes once converted (a 2-byte letter, then 253 letters that are not hex digits) and its NUL: 256 in all.
-    const std::string hive_ = "WINE REGISTRY Version 2\n[K] 1\n"
-                              "\"" + std::string(63, 'n') + "\"=dword:1\n"
-                              "\"" + std::string(64, 'm') + "\"=dword:2\n"
-                              "\"s\"=\"\\xe9" + std::string(253, 'z') + "\"\n"
-                              "\"t\"=\"\\xe9" + std::string(254, 'z') + "\"\n"
-                              "\"d\"=dword:01020304\n";
-    KeyValues values_{hive_, *winehive::findKey(hive_, "K")};
-    char name_[64] = {};
-    unsigned char data_[256] = {};
+    static std::string escaped(const char* unit, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += unit;
+        return out;
+    }
 
-    EnumResult enumerate(std::uint32_t index, std::uint32_t& nameSize, std::uint32_t& type,
-                         std::uint32_t& dataSize) {
-        nameSize = sizeof name_;
-        dataSize = sizeof data_;
-        return winehive::enumValue(values_, index, name_, &nameSize, &type, data_, &dataSize);
+    // "s" holds 255 characters and its NUL once converted, 256 in all, in 257 bytes of UTF-8;
+    // "t" one character more.
+    const std::string hive_ = "WINE REGISTRY Version 2\n[K] 1\n"
+                              "\"" + escaped("\\x00e9", 63) + "\"=dword:1\n"
+                              "\"" + escaped("\\x00e9", 64) + "\"=dword:2\n"
+                              "\"s\"=\"\\xe9" + std::string(254, 'z') + "\"\n"
+                              "\"t\"=\"\\xe9" + std::string(255, 'z') + "\"\n"
+                              "\"d\"=dword:01020304\n"
+                              "\"pair\"=\"" + escaped("\\xd83d\\xde00", 127) + "z\"\n"
+                              "\"pairs\"=\"" + escaped("\\xd83d\\xde00", 128) + "\"\n"
+                              "\"bytes\"=hex(1):" + escaped("e9,00,", 255) + "00,00\n"
+                              "\"bin\"=hex:" + escaped("e9,", 256) + "e9\n";
+    const winehive::KeyIndex::Found key_ =
+        *winehive::KeyIndex(hive_).find("K", winehive::KeyIndex::inMemory(hive_));
+    KeyValues values_{key_.text, key_.values};
+    static constexpr std::uint32_t kNameCapacity = 64;
+    static constexpr std::uint32_t kDataCapacity = 256;
+    char name_[kNameCapacity * winehive::kUtf8BytesPerUnit] = {};
+    char data_[kDataCapacity * winehive::kUtf8BytesPerUnit] = {};
+    std::uint32_t nameSize_ = 0;
+    std::uint32_t dataSize_ = 0;
+
+    EnumResult enumerate(std::uint32_t index) {
+        nameSize_ = kNameCapacity;
+        dataSize_ = kDataCapacity;
+        return winehive::enumValue(values_, index, name_, nameSize_, data_, dataSize_);
     }
 };
 
-TEST_F(Enumeration, SizesAsTheRegistryGivesThem) {
-    std::uint32_t nameSize = 0, type = 0, dataSize = 0;
-
-    ASSERT_EQ(enumerate(0, nameSize, type, dataSize), EnumResult::Done);
-    EXPECT_EQ(std::string(name_), std::string(63, 'n'));
-    EXPECT_EQ(nameSize, 63u);
-    EXPECT_EQ(type, winehive::kDword);
-    EXPECT_EQ(dataSize, 4u);
+TEST_F(Enumeration, LimitsCountCharactersAsWindowsDoes) {
+    const std::string e = "\xC3\xA9";
+    ASSERT_EQ(enumerate(0), EnumResult::Done);
+    std::string name63;
+    for (int i = 0; i < 63; ++i) name63 += e;
+    EXPECT_EQ(std::string(name_), name63);
+    EXPECT_EQ(nameSize_, 126u) << "the name's size is its bytes";
+    EXPECT_EQ(dataSize_, 4u);
 
     // 64 characters leave no room for the NUL.
-    EXPECT_EQ(enumerate(1, nameSize, type, dataSize), EnumResult::MoreData);
+    EXPECT_EQ(enumerate(1), EnumResult::MoreData);
 
-    ASSERT_EQ(enumerate(2, nameSize, type, dataSize), EnumResult::Done);
-    EXPECT_EQ(dataSize, 256u);
-    EXPECT_EQ(data_[255], 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(data_), 2), "\xC3\xA9");
+    ASSERT_EQ(enumerate(2), EnumResult::Done);
+    EXPECT_EQ(dataSize_, 257u);
+    EXPECT_EQ(data_[256], '\0');
+    EXPECT_EQ(std::string(data_, 2), e);
 
-    // One byte too many after conversion, though its UTF-16 would have fitted.
     std::memset(data_, 0x55, sizeof data_);
-    EXPECT_EQ(enumerate(3, nameSize, type, dataSize), EnumResult::MoreData);
-    EXPECT_EQ(dataSize, 257u);
+    EXPECT_EQ(enumerate(3), EnumResult::MoreData);
     EXPECT_EQ(data_[0], 0x55) << "nothing is written when the data does not fit";
 
-    ASSERT_EQ(enumerate(4, nameSize, type, dataSize), EnumResult::Done);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(data_), 4), std::string("\x04\x03\x02\x01", 4));
-    EXPECT_EQ(enumerate(5, nameSize, type, dataSize), EnumResult::NoMoreItems);
-    EXPECT_EQ(enumerate(500, nameSize, type, dataSize), EnumResult::NoMoreItems);
+    ASSERT_EQ(enumerate(4), EnumResult::Done);
+    EXPECT_EQ(std::string(data_, 4), std::string("\x04\x03\x02\x01", 4));
+
+    // A character beyond U+FFFF is two units: 127 of them, a letter and the NUL are 256.
+    ASSERT_EQ(enumerate(5), EnumResult::Done);
+    EXPECT_EQ(dataSize_, 127u * 4 + 2);
+    EXPECT_EQ(enumerate(6), EnumResult::MoreData);
+
+    // Text written as bytes counts its units; other data its bytes.
+    ASSERT_EQ(enumerate(7), EnumResult::Done);
+    EXPECT_EQ(dataSize_, 255u * 2 + 1);
+    EXPECT_EQ(enumerate(8), EnumResult::MoreData);
+
+    EXPECT_EQ(enumerate(9), EnumResult::NoMoreItems);
+    EXPECT_EQ(enumerate(500), EnumResult::NoMoreItems);
 }
 
 TEST_F(Enumeration, RetryAndIndexesInAnyOrder) {
-    std::uint32_t nameSize = 0, type = 0, dataSize = 0;
-    const std::uint32_t order[] = {3, 3, 0, 4, 2, 2, 0};
-    const char* names[] = {"t", "t", nullptr, "d", "s", "s", nullptr};
+    const std::uint32_t order[] = {3, 3, 0, 4, 2, 2, 0, 8};
+    const EnumResult results[] = {EnumResult::MoreData, EnumResult::MoreData, EnumResult::Done,
+                                  EnumResult::Done,     EnumResult::Done,     EnumResult::Done,
+                                  EnumResult::Done,     EnumResult::MoreData};
+    const char* names[] = {nullptr, nullptr, nullptr, "d", "s", "s", nullptr, nullptr};
     for (std::size_t i = 0; i < std::size(order); ++i) {
         SCOPED_TRACE(order[i]);
-        std::uint32_t bigger = 300;
-        nameSize = sizeof name_;
-        unsigned char big[300];
-        ASSERT_EQ(winehive::enumValue(values_, order[i], name_, &nameSize, &type, big, &bigger),
-                  EnumResult::Done);
-        EXPECT_EQ(std::string(name_), names[i] ? names[i] : std::string(63, 'n'));
+        ASSERT_EQ(enumerate(order[i]), results[i]);
+        if (names[i] != nullptr) {
+            EXPECT_EQ(std::string(name_), names[i]);
+        }
+        if (order[i] == 0) {
+            EXPECT_EQ(nameSize_, 126u);
+        }
     }
-    // A size-only request.
-    nameSize = sizeof name_;
-    dataSize = 0;
-    EXPECT_EQ(winehive::enumValue(values_, 3, name_, &nameSize, &type, nullptr, &dataSize),
-              EnumResult::Done);
-    EXPECT_EQ(dataSize, 257u);
-    EXPECT_EQ(winehive::enumValue(values_, 0, nullptr, &nameSize, &type, data_, &dataSize),
-              EnumResult::InvalidParameter);
-    EXPECT_EQ(winehive::enumValue(values_, 0, name_, &nameSize, &type, data_, nullptr),
-              EnumResult::InvalidParameter);
+}
+
+// The index reads each key line once, when it is made; a lookup reads only the line of the key it
+// finds, and one that finds nothing reads none. So a listing's cost grows with the hive and the
+// lines it shows, not their product.
+TEST(HiveIndex, KeysFoundWithoutReadingTheHiveAgain) {
+    constexpr int kKeys = 3000;
+    std::string hive = "WINE REGISTRY Version 2\n";
+    for (int k = 0; k < kKeys; ++k)
+        hive += "[Services\\\\S" + std::to_string(k) + "\\\\NetworkProvider] 1\n\"Name\"=\"" +
+                std::to_string(k) + "\"\n";
+    const winehive::KeyIndex keys(hive);
+    const auto read = winehive::KeyIndex::inMemory(hive);
+    EXPECT_EQ(keys.keyLinesRead(), static_cast<std::size_t>(kKeys));
+    std::size_t found = 0;
+    for (int round = 0; round < 10; ++round) {
+        for (int k = 0; k < kKeys; k += 7) {
+            const auto key = keys.find("services\\S" + std::to_string(k) + "\\networkprovider", read);
+            ASSERT_TRUE(key.has_value()) << k;
+            ++found;
+            KeyValues values(key->text, key->values);
+            ASSERT_NE(values.at(0), nullptr);
+            EXPECT_EQ(values.at(0)->data, sz(std::to_string(k)));
+        }
+        EXPECT_FALSE(keys.find("Services\\Missing" + std::to_string(round), read).has_value());
+        EXPECT_FALSE(keys.find("Services\\S" + std::to_string(round), read).has_value());
+    }
+    EXPECT_EQ(keys.keyLinesRead(), kKeys + found);
+}
+
+// Two key lines of one path: the first is the key, as Wine loads it.
+TEST(HiveIndex, FirstKeyOfAPathWins) {
+    const std::string hive = "WINE REGISTRY Version 2\n[A\\\\B] 1\n\"which\"=\"first\"\n"
+                             "[a\\\\b] 2\n\"which\"=\"second\"\n";
+    const std::vector<Value> values = valuesOf(hive, "A\\B");
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].data, sz("first"));
+}
+
+// The index is made from the hive as it is read, in pieces of any size: a key line split between
+// two pieces is found as in the whole file.
+TEST(HiveIndex, SameIndexFromPiecesOfAnySize) {
+    const std::pair<const char*, const char*> files[] = {
+        {"wine_written.reg", "System\\CurrentControlSet\\Services\\Alpha\\NetworkProvider"},
+        {"wine_written.reg", "System\\CurrentControlSet\\Services\\Beta [x]\xC3\xA9\\NetworkProvider"},
+        {"lookup.reg", "Software\\Indented"},
+        {"lookup.reg", "Software\\Non\xC3\xA9" "Ascii\\\xF0\x9F\x98\x80"},
+        {"damaged.reg", "Damaged"}};
+    for (const auto& [name, path] : files) {
+        const std::string hive = fixture(name);
+        const auto read = winehive::KeyIndex::inMemory(hive);
+        const auto whole = winehive::KeyIndex(hive).find(path, read);
+        ASSERT_TRUE(whole.has_value()) << name << " " << path;
+        for (const std::size_t pieceSize : {1, 2, 3, 7, 64, 4096}) {
+            SCOPED_TRACE(std::string(name) + " in pieces of " + std::to_string(pieceSize));
+            winehive::KeyIndex keys;
+            for (std::size_t at = 0; at < hive.size(); at += pieceSize)
+                keys.add(std::string_view(hive).substr(at, pieceSize));
+            keys.finish();
+            const auto found = keys.find(path, read);
+            ASSERT_TRUE(found.has_value());
+            EXPECT_EQ(found->text, whole->text);
+            EXPECT_EQ(found->values, whole->values);
+        }
+    }
 }
 
 TEST(Utf16, ToUtf8) {

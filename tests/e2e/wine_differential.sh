@@ -13,6 +13,14 @@ usage="wine_differential.sh BUILD_WIN LINUX_ORVLOGON"
 [ -n "${2:-}" ] || { echo "usage: $usage" >&2; exit 2; }
 wine_test_start diff "$usage" "$@"
 
+# Text beyond ASCII reaches `wine reg add` as UTF-8 arguments, whatever the caller's locale. The
+# Windows build shows such text in its ANSI code page, the Linux build in UTF-8: its output is
+# compared after conversion from that code page.
+export LC_ALL=C.UTF-8
+acp=$(wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP 2>/dev/null |
+    tr -d '\r' | awk '$1 == "ACP" { print $3 }')
+acp=${acp:-1252}
+
 control='HKLM\System\CurrentControlSet\Control\NetworkProvider'
 order="$control\\Order"
 services='HKLM\System\CurrentControlSet\Services'
@@ -69,11 +77,31 @@ scenario_order_value_names() {
     provider Beta Name REG_SZ 'Beta'
 }
 
+scenario_text_beyond_ascii() {
+    # The limits count characters of the code page, which UTF-8 takes two bytes for: a value name
+    # of 32 "é" and one of 63 fit, one of 64 does not; a service name of 63 opens, one of 64 is
+    # passed over; a Name of 255 fits the data with its NUL, and its line is cut at 255.
+    local e=é
+    add "$order" /v "$(chars $e 32)" /t REG_SZ /d "$(chars $e 63),$(chars $e 64),Accents"
+    add "$order" /v "$(chars $e 63)" /t REG_SZ /d 'Symbols'
+    add "$order" /v "$(chars $e 64)" /t REG_SZ /d 'Accents'
+    provider "$(chars $e 63)" Name REG_SZ "$(chars $e 130)"
+    provider "$(chars $e 63)" ProviderPath REG_SZ "x$(chars $e 130)"
+    provider "$(chars $e 64)" Name REG_SZ 'a service name of 64 characters'
+    provider Accents Name REG_SZ "$(chars $e 255)"
+    provider Accents ProviderPath REG_SZ "$(chars $e 256)"
+    provider Accents "$(chars $e 64)" REG_SZ 'a value name of 64 characters'
+    # The code page's letters beyond Latin-1, which take three bytes of UTF-8.
+    provider Symbols Name REG_SZ "€ Œ ’ … $(chars € 120)"
+    provider Symbols ProviderPath REG_EXPAND_SZ "%SystemRoot%\\$(chars ü 100).dll"
+}
+
 scenarios=(
     scenario_no_order_key
     scenario_order_key_without_values
     scenario_lists_and_values
     scenario_order_value_names
+    scenario_text_beyond_ascii
 )
 
 for scenario in "${scenarios[@]}"; do
@@ -87,14 +115,16 @@ for scenario in "${scenarios[@]}"; do
     linux_code=$?
     name=${scenario#scenario_}
     name=${name//_/ }
+    orv_unix_text "$work/win-out" | iconv -f "CP$acp" -t UTF-8 >"$work/win-out.utf8"
+    orv_unix_text "$work/win-err" | iconv -f "CP$acp" -t UTF-8 >"$work/win-err.utf8"
     if [ "$win_code" = "$linux_code" ] &&
-        cmp -s <(orv_unix_text "$work/win-out") "$work/linux-out" &&
-        cmp -s <(orv_unix_text "$work/win-err") "$work/linux-err"; then
+        cmp -s "$work/win-out.utf8" "$work/linux-out" &&
+        cmp -s "$work/win-err.utf8" "$work/linux-err"; then
         orv_pass "/d agrees with Wine: $name"
     else
         orv_fail "/d agrees with Wine: $name (exit $win_code under Wine, $linux_code on Linux)"
-        diff <(orv_unix_text "$work/win-out") "$work/linux-out" | sed 's/^/    /'
-        diff <(orv_unix_text "$work/win-err") "$work/linux-err" | sed 's/^/    /'
+        diff "$work/win-out.utf8" "$work/linux-out" | sed 's/^/    /'
+        diff "$work/win-err.utf8" "$work/linux-err" | sed 's/^/    /'
     fi
 done
 
