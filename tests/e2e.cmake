@@ -4,7 +4,7 @@
 # (libsecret-tools).
 if(NOT WIN32)
   set(e2e_dir ${CMAKE_CURRENT_LIST_DIR}/e2e)
-  foreach(name usage vault no_vault policy runpath)
+  foreach(name usage vault no_vault policy runpath password_traces)
     add_test(NAME e2e.${name} COMMAND bash ${e2e_dir}/${name}_e2e.sh)
     set_tests_properties(e2e.${name} PROPERTIES
       ENVIRONMENT "ORVLOGON=$<TARGET_FILE:orvlogon>;ORV_BUILD_DIR=${PROJECT_BINARY_DIR};ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>"

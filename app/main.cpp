@@ -1,3 +1,0 @@
-#include "orvlogon.h"
-
-int main(int argc, char* argv[]) { return orvlogonMain(argc, argv); }
