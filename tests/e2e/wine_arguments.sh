@@ -63,14 +63,29 @@ done
 
 # Letters of the code page are kept exactly: é is one byte, 0xe9, in the name, the user ID and
 # the password, and the system name is upper-cased in ASCII only.
-orv_run "$out" "$err" 'sysé' /u 'usé' /p 'Pw-Hyg-é'
+orv_run "$out" "$err" 'sysÉ' /u 'usé' /p 'Pw-Hyg-é'
 orv_check "set with letters of the code page" [ $? = 0 ]
-got=$(credcheck get "${prefix}SYSé")
+got=$(credcheck get "${prefix}SYSÉ")
 orv_check "stored under the name as typed, upper-cased in ASCII" \
-    [ "$(credcheck names "$prefix*" | grep -c 'SYSé')" = 1 ]
+    [ "$(credcheck names "$prefix*" | grep -c 'SYSÉ$')" = 1 ]
 orv_check "user ID byte for byte" grep -qx 'user=USé' <<<"$(iconv -f CP1252 -t UTF-8 <<<"$got")"
 orv_check "password byte for byte" grep -qx "blob=$(printf 'Pw-Hyg-\xe9' | od -An -tx1 | tr -d ' \n')" \
     <<<"$got"
+
+# The Credential Manager takes SYSé and SYSÉ for one target; the command takes them for two
+# systems. A name that Windows upper-cases to another is refused, so that it can neither replace
+# nor clear the logon of the other.
+message_start() { sed -n "/^MessageId=$1\$/,/^\.\$/p" "$root/core/orvcomsg.mc" | sed -n '4s/%1.*//p'; }
+for op in "1464|/u	other	/p	Pw-Hyg-other" "1465|/c"; do
+    IFS=$'\t' read -r -a args <<<"${op#*|}"
+    orv_run "$out" "$err" 'sysé' "${args[@]}"
+    code=$?
+    orv_check "a name Windows folds to another, ${args[0]}: exit 20" [ "$code" = 20 ]
+    orv_check "a name Windows folds to another, ${args[0]}: message ${op%%|*}" \
+        grep -qF "$(message_start "${op%%|*}")" <<<"$(orv_unix_text "$err")"
+    orv_check "a name Windows folds to another, ${args[0]}: the other logon kept" \
+        grep -qx 'user=USé' <<<"$(credcheck get "${prefix}SYSÉ" | iconv -f CP1252 -t UTF-8)"
+done
 
 # The command line another process reads, while the command is held at its first message: its
 # standard error is a pipe with no room left.
