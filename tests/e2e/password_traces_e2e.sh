@@ -38,6 +38,9 @@ in_vault_call() {
     [[ -n $threads && $threads -ge 2 ]]
 }
 
+# Gone, or a zombie that only waits to be reaped.
+ended() { ! grep -q '^State:.[^Z]' "/proc/$1/status" 2>/dev/null; }
+
 # A pipe with no room left: every write to it blocks until it is read.
 full_pipe() {
     local fd
@@ -135,7 +138,7 @@ for row in "${held_in_vault[@]}"; do
 done
 sandbox_stop
 
-# No core file and no reading of its memory: a held command is killed with SIGSEGV in a folder
+# No core file and no reading of its memory: a held command is killed with SIGABRT in a folder
 # of its own, with core files allowed as far as the shell can allow them. Only a core pattern
 # that names a plain file in the current folder shows a core here; another pattern (a pipe to a
 # crash collector, an absolute path) is the machine's, and is not changed.
@@ -147,9 +150,11 @@ if [[ -n $pattern && $pattern != *'|'* && $pattern != */* ]]; then
     ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"
     pushd "$core_dir" >/dev/null || exit 1
     hold core err CORE /u u /p Pw-Hyg-core /x
-    kill -SEGV "$BG_PID"
+    # SIGABRT, as a failed assertion sends it: it dumps core, and no sanitizer takes it over.
+    kill -ABRT "$BG_PID"
+    until_true 20 "end of the command after SIGABRT" ended "$BG_PID" || kill -KILL "$BG_PID"
     wait "$BG_PID" 2>/dev/null
-    check "the held command ended by SIGSEGV" $((128 + 11)) "$?"
+    check "the held command ended by SIGABRT" $((128 + 6)) "$?"
     release_pipes
     popd >/dev/null || exit 1
     ulimit -c 0
