@@ -40,16 +40,25 @@ private:
     std::size_t size_;
 };
 
-int fail(int number) {
-    reportMessage(number, msg::kError, nullptr);
+bool isOption(const char* argument, const char* option) {
+    return argument != nullptr && equalsIgnoringAsciiCase(argument, option);
+}
+
+// Ends the run at the faulty argument argv[at] with `number`. Passwords among the arguments
+// from there on are wiped before the message is shown: the run will not read them.
+int refuse(int number, const char* insert, int at, int argc, char* argv[]) {
+    wipePasswordArguments(at, argc, argv);
+    reportMessage(number, msg::kError, insert);
     return kExitFailure;
 }
 
-bool isOption(const char* argument, const char* option) {
-    return equalsIgnoringAsciiCase(argument, option);
-}
-
 }  // namespace
+
+void wipePasswordArguments(int from, int argc, char* argv[]) {
+    for (int i = from; i + 1 < argc; ++i)
+        if (isOption(argv[i], "/p") && argv[i + 1] != nullptr)
+            wipeSecret(argv[i + 1], std::strlen(argv[i + 1]));
+}
 
 int runDefaultLogonCommand(int argc, char* argv[]) {
     char systemName[kSystemNameCapacity];
@@ -59,33 +68,38 @@ int runDefaultLogonCommand(int argc, char* argv[]) {
     bool clear = false;
 
     const std::string_view system = argv[1];
-    if (system.size() >= kSystemNameCapacity) return fail(msg::kSystemNameTooLong);
+    if (system.size() >= kSystemNameCapacity)
+        return refuse(msg::kSystemNameTooLong, nullptr, 2, argc, argv);
     copyInto(systemName, system);
     upperAsciiInPlace(systemName);
 
+    // On an error `i` stays at the option it belongs to, so that refuse() also wipes the value.
     for (int i = 2; i < argc; ++i) {
         const bool isLast = i + 1 >= argc;
         if (isOption(argv[i], "/u")) {
             if (isLast || (isOption(argv[i + 1], "/p") && password[0] == '\0'))
-                return fail(msg::kUserIdMissing);
-            const std::string_view value = argv[++i];
-            if (value.size() >= kUserIdCapacity) return fail(msg::kUserIdTooLong);
+                return refuse(msg::kUserIdMissing, nullptr, i, argc, argv);
+            const std::string_view value = argv[i + 1];
+            if (value.size() >= kUserIdCapacity)
+                return refuse(msg::kUserIdTooLong, nullptr, i, argc, argv);
             copyInto(userId, value);
+            ++i;
         } else if (isOption(argv[i], "/p")) {
             if (isLast || (isOption(argv[i + 1], "/u") && userId[0] == '\0'))
-                return fail(msg::kPasswordMissing);
-            char* value = argv[++i];
+                return refuse(msg::kPasswordMissing, nullptr, i, argc, argv);
+            char* value = argv[i + 1];
             const std::size_t size = std::strlen(value);
-            if (size >= kPasswordCapacity) return fail(msg::kPasswordTooLong);
+            if (size >= kPasswordCapacity)
+                return refuse(msg::kPasswordTooLong, nullptr, i, argc, argv);
             copyInto(password, std::string_view(value, size));
             // The argument is the process's own copy, which others can read from its command
             // line while it runs: the password now lives in our buffer only.
             wipeSecret(value, size);
+            ++i;
         } else if (isOption(argv[i], "/c")) {
             clear = true;
         } else {
-            reportMessage(msg::kArgumentNotAccepted, msg::kError, argv[i]);
-            return kExitFailure;
+            return refuse(msg::kArgumentNotAccepted, argv[i], i, argc, argv);
         }
     }
 
@@ -95,8 +109,8 @@ int runDefaultLogonCommand(int argc, char* argv[]) {
         return reportStoreOutcome(store.clearSystem(systemName, userId[0] != '\0' ? userId : nullptr),
                                   msg::kLogonCleared, msg::kClearFailed);
     }
-    if (userId[0] == '\0') return fail(msg::kUserIdMissing);
-    if (password[0] == '\0') return fail(msg::kPasswordMissing);
+    if (userId[0] == '\0') return refuse(msg::kUserIdMissing, nullptr, argc, argc, argv);
+    if (password[0] == '\0') return refuse(msg::kPasswordMissing, nullptr, argc, argc, argv);
 
     upperAsciiInPlace(userId);
     const StoreResult result = store.setDefaultLogon(systemName, userId, password, 0);

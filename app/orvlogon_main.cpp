@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string_view>
 
 #include "message_numbers.h"
@@ -33,19 +34,26 @@ int orvlogonMain(int argc, char* argv[]) {
     ComponentContext context(msg::kComponent);
     context.setMessageCatalog(msg::kCatalogue, CoreString(kCatalogueFile));
     context.activate();
-    if (isFunctionAvailable(kLogonFunction) == 0) return kExitFailure;
+    if (isFunctionAvailable(kLogonFunction) == 0) {
+        wipePasswordArguments(1, argc, argv);
+        return kExitFailure;
+    }
+    if (std::find(argv + 1, argv + argc, nullptr) != argv + argc) {
+        wipePasswordArguments(1, argc, argv);
+        reportMessage(msg::kArgumentNotHeld, msg::kError, nullptr);
+        return kExitFailure;
+    }
 
-    if (argc < 2) {
-        showUsage();
-        return kExitSuccess;
-    }
-    // "?" and "/?" match byte for byte; the option words match in either case.
-    const std::string_view first = argv[1];
-    if (first == "?" || first == "/?") {
-        showUsage();
-        return kExitSuccess;
-    }
-    if (equalsIgnoringAsciiCase(first, "/c")) return clearAllDefaultLogons();
-    if (equalsIgnoringAsciiCase(first, "/d")) return listNetworkProviders();
-    return runDefaultLogonCommand(argc, argv);
+    const std::string_view first = argc < 2 ? std::string_view() : argv[1];
+    const bool usage = argc < 2 || first == "?" || first == "/?";  // byte for byte
+    const bool clearAll = !usage && equalsIgnoringAsciiCase(first, "/c");
+    const bool listing = !usage && equalsIgnoringAsciiCase(first, "/d");
+    if (!usage && !clearAll && !listing) return runDefaultLogonCommand(argc, argv);
+
+    // These commands read no argument after the first: a password given there is not used.
+    wipePasswordArguments(2, argc, argv);
+    if (clearAll) return clearAllDefaultLogons();
+    if (listing) return listNetworkProviders();
+    showUsage();
+    return kExitSuccess;
 }

@@ -26,5 +26,7 @@ constexpr int kLogonCleared = 1463;       // reportMessage  info      none: one 
 constexpr int kSetFailed = 1464;          // reportMessage  error     the vault's reason
 constexpr int kClearFailed = 1465;        // reportMessage  error     the vault's reason
 constexpr int kSystemNameTooLong = 1466;  // reportMessage  error     none: name over 235 bytes
+constexpr int kArgumentNotHeld = 1467;    // reportMessage  error     none: a character the
+                                          //                          code page cannot hold
 
 }  // namespace msg

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "orvlogon.h"
+#include "process_args.h"
 #include "run_command.h"
 
 namespace {
@@ -86,6 +88,32 @@ TEST(CommandSelection, FirstArgumentChoosesOneCommand) {
         const CommandRun run = runCommand(c.args);
         EXPECT_EQ(run.events, c.events);
         EXPECT_EQ(run.exitCode, c.exitCode);
+    }
+}
+
+// An argument that the platform could not hand over exactly (a character outside the code page)
+// arrives as a null pointer: after the availability test the run ends with 1467, whatever the
+// command, before any store is made, and a password among the arguments is wiped.
+TEST(StartUp, ArgumentNotHandedOverEndsTheRunBeforeAnyCommand) {
+    const std::vector<std::vector<std::string>> argvs = {
+        {"/c", "(not held)"},
+        {"sys1", "/u", "user1", "/p", "s3cret", "(not held)"},
+        {"(not held)", "/c"},
+        {"?", "(not held)"}};
+    for (const auto& args : argvs) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        resetCore();
+        ProcessArgs process(args);
+        const auto held = std::find(args.begin(), args.end(), "(not held)") - args.begin();
+        process.argv()[held + 1] = nullptr;
+        testing::internal::CaptureStdout();
+        const int exitCode = orvlogonMain(process.argc(), process.argv());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(exitCode, 20);
+        EXPECT_EQ(core().calls, concat({kStartUp, shown(1467, 2), {"~context"}}));
+        if (args.size() > 4) {
+            EXPECT_EQ(process.after(5), std::string(6, '\0'));
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // The default-logon command: its arguments, the one store call it makes, and its messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "run_command.h"
 
 namespace {
@@ -127,6 +129,45 @@ TEST(DefaultLogonCommand, PasswordIsWipedOnceHandedOn) {
     // The argument the process was given no longer shows it.
     EXPECT_EQ(run.argvAfter[2], std::string(6, '\0'));
     EXPECT_EQ(run.argvAfter[4], "u");
+}
+
+// Every value given after "/p" is overwritten by the end of the run, whatever became of it:
+// refused, replaced, not used, or never read because the run ended before it.
+TEST(DefaultLogonCommand, EveryPasswordArgumentIsWiped) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::size_t> passwords;  // indexes into args
+    };
+    const std::vector<Case> cases = {
+        {"set", {"sys1", "/u", "u", "/p", "s3cret"}, {4}},
+        {"refused as too long", {"sys1", "/u", "u", "/p", k257}, {4}},
+        {"replaced by a later /p", {"sys1", "/p", "first", "/u", "u", "/p", "second"}, {2, 6}},
+        {"not used with /c", {"sys1", "/c", "/p", "s3cret"}, {3}},
+        {"after a refused argument", {"sys1", "/x", "/p", "s3cret"}, {3}},
+        {"after a refused user ID", {"sys1", "/u", "u-too-long-1", "/P", "s3cret"}, {4}},
+        {"with /u missing its value", {"sys1", "/p", "s3cret", "/u"}, {2}},
+        {"after clear all", {"/c", "/p", "s3cret"}, {2}},
+        {"after the usage text", {"?", "/p", "s3cret"}, {2}},
+        {"after the provider listing", {"/d", "/p", "s3cret"}, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandRun run = runCommand(c.args);
+        for (std::size_t i = 0; i < c.args.size(); ++i) {
+            const bool isPassword =
+                std::find(c.passwords.begin(), c.passwords.end(), i) != c.passwords.end();
+            EXPECT_EQ(run.argvAfter[i],
+                      isPassword ? std::string(c.args[i].size(), '\0') : c.args[i])
+                << "argument " << i;
+        }
+    }
+}
+
+TEST(DefaultLogonCommand, PasswordArgumentsAreWipedWhenTheFunctionIsOff) {
+    const CommandRun run = runCommand({"sys1", "/u", "u", "/p", "s3cret"},
+                                      [](RecordingCore& c) { c.functionAvailable = false; });
+    EXPECT_EQ(run.argvAfter[4], std::string(6, '\0'));
 }
 
 TEST(DefaultLogonCommand, PasswordAppearsInNoMessage) {

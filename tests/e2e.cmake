@@ -55,6 +55,8 @@ orv_e2e_test(e2e.policy policy_e2e.sh SERIAL)
 orv_e2e_test(e2e.policy_faults policy_faults_e2e.sh SERIAL)
 orv_e2e_test(e2e.streams streams_e2e.sh)
 orv_e2e_test(e2e.providers_hive providers_hive_e2e.sh)
+orv_e2e_test(e2e.runpath runpath_e2e.sh)
+orv_e2e_test(e2e.password_traces password_traces_e2e.sh)
 orv_e2e_test(e2e.vault_faults vault_faults.sh ARGS ${orv_vault_bound_ms})
 # 64 runs at once: alone on the machine, so that other tests neither slow it nor are slowed.
 orv_e2e_test(e2e.vault_concurrency vault_concurrency.sh ARGS ${orv_vault_bound_ms} SERIAL)

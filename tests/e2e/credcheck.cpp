@@ -5,10 +5,16 @@
 //   credcheck get TARGET             prints "user=USER" and "blob=HEX"; exit 1 when absent
 //   credcheck put TARGET USER BLOB   stores a generic credential (BLOB as text)
 //   credcheck count FILTER           prints how many credentials CredEnumerateA gives for FILTER
+//   credcheck names FILTER           prints the target name of each, from CredEnumerateW, in UTF-8
+//   credcheck cmdline IMAGE          prints the command line of each running IMAGE (say
+//                                    orvlogon.exe) as another process reads it, from the process
+//                                    block, in UTF-8; exit 1 when none runs
 //
 // Exit code 2 means a call failed; its error is printed on standard error.
 #include <windows.h>
+#include <tlhelp32.h>
 #include <wincred.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -58,12 +64,80 @@ int count(const char* filter) {
     return 0;
 }
 
+std::string utf8(const wchar_t* text, int size) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text, size, &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+int names(const char* filter) {
+    const std::wstring wideFilter(filter, filter + std::strlen(filter));  // ASCII filters only
+    DWORD n = 0;
+    CREDENTIALW** items = nullptr;
+    if (CredEnumerateW(wideFilter.c_str(), 0, &n, &items) == 0)
+        return GetLastError() == ERROR_NOT_FOUND ? 0 : failed("CredEnumerateW");
+    for (DWORD i = 0; i < n; ++i) std::printf("%s\n", utf8(items[i]->TargetName, -1).c_str());
+    CredFree(items);
+    return 0;
+}
+
+// The line as task managers read it: the process block's counted string, read from outside.
+bool readCommandLine(DWORD pid, std::string& line) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (process == nullptr) return false;
+    // Found at run time, so that the tool builds with the Credential Manager's library alone.
+    using Query = NTSTATUS(WINAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+    PROCESS_BASIC_INFORMATION info{};
+    PEB peb{};
+    RTL_USER_PROCESS_PARAMETERS parameters{};
+    bool ok = query != nullptr &&
+              query(process, ProcessBasicInformation, &info, sizeof info,
+                                        nullptr) == 0 &&
+              ReadProcessMemory(process, info.PebBaseAddress, &peb, sizeof peb, nullptr) &&
+              ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters,
+                                nullptr);
+    if (ok) {
+        std::wstring text(parameters.CommandLine.Length / sizeof(wchar_t), L'\0');
+        ok = text.empty() || ReadProcessMemory(process, parameters.CommandLine.Buffer, &text[0],
+                                               parameters.CommandLine.Length, nullptr);
+        if (ok) line = utf8(text.data(), static_cast<int>(text.size()));
+    }
+    CloseHandle(process);
+    return ok;
+}
+
+int cmdline(const char* image) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return failed("CreateToolhelp32Snapshot");
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int found = 0;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (_stricmp(entry.szExeFile, image) != 0) continue;
+        std::string line;
+        if (!readCommandLine(entry.th32ProcessID, line)) {
+            CloseHandle(snapshot);
+            return failed("reading the command line");
+        }
+        std::printf("%s\n", line.c_str());
+        ++found;
+    }
+    CloseHandle(snapshot);
+    return found > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc == 3 && std::strcmp(argv[1], "get") == 0) return get(argv[2]);
     if (argc == 5 && std::strcmp(argv[1], "put") == 0) return put(argv[2], argv[3], argv[4]);
     if (argc == 3 && std::strcmp(argv[1], "count") == 0) return count(argv[2]);
-    std::fprintf(stderr, "usage: credcheck get TARGET | put TARGET USER BLOB | count FILTER\n");
+    if (argc == 3 && std::strcmp(argv[1], "names") == 0) return names(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "cmdline") == 0) return cmdline(argv[2]);
+    std::fprintf(stderr, "usage: credcheck get TARGET | put TARGET USER BLOB | count FILTER | names FILTER | "
+                 "cmdline IMAGE\n");
     return 2;
 }

@@ -6,6 +6,12 @@
 //   blob      the password bytes exactly as typed
 //   persisted CRED_PERSIST_LOCAL_MACHINE: kept across logons on this machine, not roamed
 // Clearing every default logon deletes the credentials under that prefix and nothing else.
+//
+// The Credential Manager does not tell upper from lower case in target names, in every letter,
+// while the command upper-cases only the ASCII letters of a system name: SYSé and SYSÉ are two
+// systems, but one target. A name that Windows would upper-case differently is therefore
+// refused, for setting, clearing and reading alike, so that every name the vault takes has a
+// target of its own.
 #include <windows.h>
 #include <wincred.h>
 
@@ -24,6 +30,28 @@ std::string targetName(std::string_view system) {
     std::string target(kTargetPrefix);
     target.append(system);
     return target;
+}
+
+// True when Windows upper-cases `name` (text of the code page) to something else.
+bool foldsToAnother(std::string_view name) {
+    if (name.empty()) return false;
+    const int size = static_cast<int>(name.size());
+    const int wideSize = MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
+    if (wideSize <= 0) return true;
+    std::wstring wide(static_cast<std::size_t>(wideSize), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.data(), size, &wide[0], wideSize);
+    std::wstring upper(wide.size(), L'\0');
+    const int upperSize = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(),
+                                        wideSize, &upper[0], wideSize, nullptr, nullptr, 0);
+    return upperSize != wideSize || upper != wide;
+}
+
+StoreResult ambiguousName(std::string_view system) {
+    return StoreResult::failure(
+        "the Credential Manager does not tell upper from lower case in names, so the system " +
+        std::string(system) +
+        " would share its credential with the same name in upper case; give the name with its "
+        "letters in upper case.");
 }
 
 // A credential the Credential Manager handed out, blob and all: the blob is wiped before the
@@ -100,6 +128,7 @@ public:
     StoreResult store(std::string_view system, std::string_view user,
                       std::string_view password) override {
         std::string target = targetName(system);
+        if (foldsToAnother(system)) return ambiguousName(system);
         std::string userName(user);
 
         CREDENTIALA credential{};
@@ -119,6 +148,7 @@ public:
 
     StoreResult lookup(std::string_view system, std::optional<DefaultLogon>& logon) override {
         const std::string target = targetName(system);
+        if (foldsToAnother(system)) return ambiguousName(system);
         CREDENTIALA* read = nullptr;
         if (CredReadA(target.c_str(), CRED_TYPE_GENERIC, 0, &read) == 0) {
             const DWORD error = GetLastError();
@@ -138,6 +168,7 @@ public:
 
     StoreResult remove(std::string_view system) override {
         const std::string target = targetName(system);
+        if (foldsToAnother(system)) return ambiguousName(system);
         if (CredDeleteA(target.c_str(), CRED_TYPE_GENERIC, 0) == 0) {
             const DWORD error = GetLastError();
             if (error != ERROR_NOT_FOUND)

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Arguments outside the code page under Wine, and the command line that other processes read.
+#
+#   tests/e2e/wine_arguments.sh BUILD_WIN
+#
+# The prefix's code page is 1252. Japanese, Cyrillic and fullwidth characters have no place in
+# it: in the password, the system name, the user ID or an option position they must end the run
+# with message 1467 and exit code 20, with nothing stored or cleared, and a fullwidth look-alike
+# never acts as an option. Characters the code page holds are stored byte for byte. Once the
+# command has read its arguments, its command line as another process reads it (the process
+# block, where task managers and WMI look) holds no password.
+set -u
+
+# shellcheck source=wine_lib.sh
+. "$(dirname "$0")/wine_lib.sh"
+wine_test_start arguments "wine_arguments.sh BUILD_WIN" "$@"
+orv_build_credcheck
+# Wine reads the Unix arguments in the locale's character set.
+export LC_ALL=C.UTF-8
+prefix='Orvane/Security/'
+
+not_held=$(sed -n '/^MessageId=1467$/,/^\.$/p' "$root/core/orvcomsg.mc" | sed '1,3d;$d')
+[ -n "$not_held" ] || { echo "message 1467 not in orvcomsg.mc" >&2; exit 1; }
+
+names() { credcheck names "$prefix*" | sort | tr '\n' ' '; }
+out=$work/out err=$work/err
+
+# A logon that a wrongly taken "/c" would clear.
+orv_run "$out" "$err" KEEP /u keeper /p Pw-Hyg-keep
+orv_check "a logon to keep is set" [ "$(names)" = "${prefix}KEEP " ]
+
+# name | arguments (tab-separated)
+refused=(
+    "Japanese password|SYS1	/u	u	/p	Pw-Hyg-パスワード"
+    "Japanese system name|中文	/u	u	/p	Pw-Hyg-a"
+    "another Japanese system name|日本	/u	u	/p	Pw-Hyg-b"
+    "Japanese system name cleared|韓国	/c"
+    "Cyrillic system name|Система	/u	u	/p	Pw-Hyg-c"
+    "Cyrillic user ID|SYS2	/u	юзер	/p	Pw-Hyg-d"
+    "Cyrillic password|SYS3	/u	u	/p	Pw-Hyg-пароль"
+    "fullwidth /c first|／ｃ"
+    "fullwidth /c after a system name|KEEP	／ｃ"
+    "fullwidth /u|SYS4	／ｕ	u	/p	Pw-Hyg-e"
+    "fullwidth /p|SYS5	/u	u	／ｐ	Pw-Hyg-f"
+    "fullwidth /C in upper case|KEEP	／Ｃ"
+)
+for row in "${refused[@]}"; do
+    name=${row%%|*}
+    IFS=$'\t' read -r -a args <<<"${row#*|}"
+    orv_run "$out" "$err" "${args[@]}"
+    code=$?
+    problems=
+    [ "$code" = 20 ] || problems+=" exit $code, wanted 20;"
+    [ "$(orv_unix_text "$out")" = "" ] || problems+=" standard output not empty;"
+    [ "$(orv_unix_text "$err")" = "$not_held" ] || problems+=" not message 1467: $(orv_unix_text "$err");"
+    [ "$(names)" = "${prefix}KEEP " ] || problems+=" stored logons now: $(names);"
+    if [ -z "$problems" ]; then orv_pass "refused: $name"; else orv_fail "refused: $name:$problems"; fi
+done
+
+# Letters of the code page are kept exactly: é is one byte, 0xe9, in the name, the user ID and
+# the password, and the system name is upper-cased in ASCII only.
+orv_run "$out" "$err" 'sysÉ' /u 'usé' /p 'Pw-Hyg-é'
+orv_check "set with letters of the code page" [ $? = 0 ]
+got=$(credcheck get "${prefix}SYSÉ")
+orv_check "stored under the name as typed, upper-cased in ASCII" \
+    [ "$(credcheck names "$prefix*" | grep -c 'SYSÉ$')" = 1 ]
+orv_check "user ID byte for byte" grep -qx 'user=USé' <<<"$(iconv -f CP1252 -t UTF-8 <<<"$got")"
+orv_check "password byte for byte" grep -qx "blob=$(printf 'Pw-Hyg-\xe9' | od -An -tx1 | tr -d ' \n')" \
+    <<<"$got"
+
+# The Credential Manager takes SYSé and SYSÉ for one target; the command takes them for two
+# systems. A name that Windows upper-cases to another is refused, so that it can neither replace
+# nor clear the logon of the other.
+message_start() { sed -n "/^MessageId=$1\$/,/^\.\$/p" "$root/core/orvcomsg.mc" | sed -n '4s/%1.*//p'; }
+for op in "1464|/u	other	/p	Pw-Hyg-other" "1465|/c"; do
+    IFS=$'\t' read -r -a args <<<"${op#*|}"
+    orv_run "$out" "$err" 'sysé' "${args[@]}"
+    code=$?
+    orv_check "a name Windows folds to another, ${args[0]}: exit 20" [ "$code" = 20 ]
+    orv_check "a name Windows folds to another, ${args[0]}: message ${op%%|*}" \
+        grep -qF "$(message_start "${op%%|*}")" <<<"$(orv_unix_text "$err")"
+    orv_check "a name Windows folds to another, ${args[0]}: the other logon kept" \
+        grep -qx 'user=USé' <<<"$(credcheck get "${prefix}SYSÉ" | iconv -f CP1252 -t UTF-8)"
+done
+
+# The command line another process reads, while the command is held at its first message: its
+# standard error is a pipe with no room left.
+pipe=$work/pipe
+mkfifo "$pipe"
+exec {hold}<>"$pipe"
+dd if=/dev/zero of="/dev/fd/$hold" bs=4096 count=4096 oflag=nonblock 2>/dev/null
+dd if=/dev/zero of="/dev/fd/$hold" bs=1 count=65536 oflag=nonblock 2>/dev/null
+(cd "$WINEPREFIX/drive_c" && exec wine "$ORV_INSTALLED/orvlogon.exe" WINEHELD /u u \
+    /p Pw-Hyg-wine-held /x 2>"$pipe" >/dev/null) &
+held=$!
+line=
+for ((tries = 0; tries < 400; tries++)); do
+    line=$(credcheck cmdline orvlogon.exe)
+    [ -n "$line" ] && [[ $line != *WINEHELD* ]] && break
+    sleep 0.05
+done
+shows_no_argument() { [ -n "$line" ] && [[ $line != *WINEHELD* ]]; }
+shows_no_password() { [[ $line != *Pw-Hyg-wine-held* ]]; }
+orv_check "the command line shows the command" grep -qi 'orvlogon.exe' <<<"$line"
+orv_check "the command line shows no argument once they are read (waited 20 s)" shows_no_argument
+orv_check "the command line shows no password" shows_no_password
+kill -KILL "$held" 2>/dev/null
+wait "$held" 2>/dev/null
+exec {hold}>&-
+
+orv_summary
