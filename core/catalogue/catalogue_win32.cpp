@@ -73,7 +73,9 @@ UniqueModule mapCatalogue(const std::string& fileName) {
 
 }  // namespace
 
-CatalogueLookup lookUpCatalogueText(const std::string& fileName, int number, std::string& text) {
+CatalogueLookup lookUpCatalogueText(const std::string& fileName, int number, std::string& text,
+                                    std::string& where) {
+    where = fileName;
     // Mapped once and kept: the usage text alone reads sixteen texts. The last mapping stays
     // until the process ends, which unmaps it; unmapping it from the DLL's detach is not allowed.
     static std::string mappedName;
