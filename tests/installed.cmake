@@ -31,6 +31,10 @@ if(NOT WIN32)
         SKIP_RETURN_CODE 77
         LABELS e2e)
     endforeach()
+    add_test(NAME installed.${tree}.example COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/example_e2e.sh)
+    set_tests_properties(installed.${tree}.example PROPERTIES
+      ENVIRONMENT "ORVLOGON=${bin};CXX=${CMAKE_CXX_COMPILER}"
+      FIXTURES_REQUIRED orv_installed SKIP_RETURN_CODE 77 LABELS e2e)
     # Every tree's library reads a policy file that another test writes too.
     set_tests_properties(installed.${tree}.policy PROPERTIES RUN_SERIAL TRUE)
   endforeach()

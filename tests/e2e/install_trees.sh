@@ -30,6 +30,7 @@ cmake -S "$src" -B "$usr_build" -G "$(cache CMAKE_GENERATOR)" \
       -DCMAKE_EXE_LINKER_FLAGS="$(cache CMAKE_EXE_LINKER_FLAGS)" \
       -DCMAKE_SHARED_LINKER_FLAGS="$(cache CMAKE_SHARED_LINKER_FLAGS)" \
       -DORV_WERROR="$(cache ORV_WERROR)" -DORV_BUILD_TESTS=OFF \
+      -DORV_SANITIZE="$(cache ORV_SANITIZE)" -DORV_VAULT_TIMEOUT_MS="$(cache ORV_VAULT_TIMEOUT_MS)" \
       -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR="lib/$multiarch" \
       -DCMAKE_INSTALL_SYSCONFDIR="$root/usr-etc" >/dev/null
 cmake --build "$usr_build" -j "$jobs" >/dev/null
