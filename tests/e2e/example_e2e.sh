@@ -5,11 +5,12 @@
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/e2e_lib.sh"
 source "$here/keyring_sandbox.sh"
+source "$here/installed_lib.sh"
 examples=$(cd "$here/../../examples" && pwd)
-tree=$(cd "$(dirname "$ORVLOGON")/.." && pwd)
+tree=$INSTALLED_TREE
+core=$INSTALLED_CORE
 cxx=${CXX:-c++}
 
-core=$(find "$tree" -name 'liborvcore.so.1' | head -n 1)
 if readelf -d "$core" | grep -q 'NEEDED.*lib[a-z]*san'; then
     echo "SKIP: the tree's library is built with sanitizers; a program built as a user builds it"
     echo "      cannot load it"
@@ -18,10 +19,9 @@ if readelf -d "$core" | grep -q 'NEEDED.*lib[a-z]*san'; then
 fi
 
 case_name "built through pkg-config"
-pc_dir=$(dirname "$(find "$tree" -name orvcore.pc | head -n 1)")
-export PKG_CONFIG_PATH=$pc_dir
+export PKG_CONFIG_PATH=$INSTALLED_LIBDIR/pkgconfig
 check "pkg-config finds orvcore" 1.0.0 "$(pkg-config --modversion orvcore)"
-check "the headers are the tree's" "$(realpath "$tree")/include" \
+check "the headers are the tree's" "$tree/include" \
     "$(realpath -m "$(pkg-config --variable=includedir orvcore)")"
 pc_bin=$E2E_RUNS/pc/read_default_logon
 mkdir -p "$(dirname "$pc_bin")"
@@ -35,7 +35,7 @@ cm_build=$E2E_RUNS/cmake
 cmake -S "$examples" -B "$cm_build" -DCMAKE_PREFIX_PATH="$tree" -DCMAKE_CXX_COMPILER="$cxx" \
       >"$E2E_RUNS/cmake.log" 2>&1 && cmake --build "$cm_build" >>"$E2E_RUNS/cmake.log" 2>&1
 check "built" 0 "$?"
-check "found the tree's package" "$(realpath "$(dirname "$core")")/cmake/orvcore" \
+check "found the tree's package" "$INSTALLED_LIBDIR/cmake/orvcore" \
     "$(realpath -m "$(sed -n 's/^orvcore_DIR:PATH=//p' "$cm_build/CMakeCache.txt")")"
 [[ $E2E_FAILED -eq 0 ]] || { cat "$E2E_RUNS/pc.log" "$E2E_RUNS/cmake.log"; e2e_finish; }
 

@@ -22,7 +22,8 @@ done
 # The same run without the filter must see the core library, or the filter proves nothing.
 check_contains "the core library is seen" "liborvcore.so" "$(libraries /?)"
 # The core library the command loads, in the build tree or an installed one.
-core=$(LD_DEBUG=libs "$ORVLOGON" /? 2>&1 >/dev/null | sed -n 's/.*calling init: \(.*liborvcore\.so[.0-9]*\)$/\1/p')
+source "$here/installed_lib.sh"
+core=$INSTALLED_CORE
 check "libraries the core library needs" "" \
     "$(readelf -d "$core" | grep NEEDED | grep -E 'secret|glib|gobject|gio')"
 
