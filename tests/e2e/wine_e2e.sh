@@ -198,10 +198,11 @@ orv_check "no password appeared in any output" test -z "$(grep -a -F Pw-Hyg- "$a
 
 # --- Every text of orvcomsg.dll reads as orvcomsg.mc has it ------------------------------------
 
-# Built against the installed orvcore.dll and run beside it, as the command is.
+# Built against the installed orvcore.dll (linked to the DLL itself, as the folder holds no import
+# library) and run beside it, as the command is.
 catdump_exe=$ORV_INSTALLED/catdump.exe
 if "$orv_cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static \
-        -I"$root/core/include" -o "$catdump_exe" "$here/catdump.cpp" "$win_build/core/liborvcore.dll.a"; then
+        -I"$root/core/include" -o "$catdump_exe" "$here/catdump.cpp" "$win_build/orvcore.dll"; then
     numbers=$(sed -n 's/^MessageId=[ \t]*\([0-9][0-9]*\).*/\1/p' "$mc")
     # shellcheck disable=SC2086
     (cd "$WINEPREFIX/drive_c" && wine "$catdump_exe" $numbers 1) | sed 's/\r$//' >"$work/catdump"
