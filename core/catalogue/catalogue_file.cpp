@@ -11,7 +11,6 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_format.h"
-#include "orvcore/product_message.h"
 #include "platform/handles_posix.h"
 
 #ifndef ORV_CATALOGUE_RELDIR

@@ -43,21 +43,14 @@ sandbox_start
 orv sys-example /u exuser /p Pw-Hyg-Example-4242
 expect_run 0 "$MSG_1441" ""
 
-# example RUN BINARY ARG: one run of an example, its output kept with the command's.
-example() {
-    E2E_RUN_COUNT=$((E2E_RUN_COUNT + 1))
-    local base="$E2E_RUNS/run$E2E_RUN_COUNT"
-    "$2" "$3" >"$base.out" 2>"$base.err" </dev/null
-    RUN_RC=$?
-    read_exact RUN_OUT "$base.out"
-    read_exact RUN_ERR "$base.err"
-}
+# Each example runs as the command does (orv, with ORVLOGON naming it), so that its output is
+# scanned for the password with the command's.
 for bin in "$pc_bin" "$cm_build/read_default_logon"; do
     case_name "$bin reads what orvlogon set"
-    example read "$bin" Sys-Example
+    ORVLOGON=$bin orv Sys-Example
     expect_run 0 "Sys-Example: user ID EXUSER, a password was found" ""
     case_name "$bin on a system with no default logon"
-    example read "$bin" sys-none
+    ORVLOGON=$bin orv sys-none
     expect_run 1 "sys-none has no default logon" ""
 done
 orv sys-example /c

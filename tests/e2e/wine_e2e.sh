@@ -213,7 +213,7 @@ if "$orv_cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static \
             echo
         done
         echo 1
-        echo "Message 1 is not in the message catalogue orvcomsg.dll."
+        echo "Message 1 is not in the message catalogue C:\\Program Files\\Orvane\\orvcomsg.dll."
     } >"$work/catalogue-expected"
     orv_check "every message of orvcomsg.dll reads as orvcomsg.mc has it, a missing one says so" \
         cmp -s "$work/catalogue-expected" "$work/catdump"
@@ -228,7 +228,7 @@ fi
 mkdir -p "$work/cwd"
 mv "$ORV_INSTALLED/orvcomsg.dll" "$work/cwd/"
 ORV_RUN_DIR=$work/cwd run_case "an orvcomsg.dll in the current directory is not read" 20 "" \
-    "Message 1442 cannot be shown: the message catalogue orvcomsg.dll cannot be read.
+    "Message 1442 cannot be shown: the message catalogue C:\\Program Files\\Orvane\\orvcomsg.dll cannot be read.
 " SYS1 /u
 mv "$work/cwd/orvcomsg.dll" "$ORV_INSTALLED/"
 
