@@ -22,5 +22,6 @@ function(orv_runpath target destination)
     BUILD_WITH_INSTALL_RPATH ON
     INSTALL_RPATH "${built}")
   set(file "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_${destination}}/$<TARGET_FILE_NAME:${target}>")
-  install(CODE "file(RPATH_CHANGE FILE \"${file}\" OLD_RPATH \"${built}\" NEW_RPATH \"${installed}\")")
+  install(CODE "file(RPATH_CHANGE FILE \"${file}\" OLD_RPATH \"${built}\" NEW_RPATH \"${installed}\")"
+          COMPONENT runtime)
 endfunction()

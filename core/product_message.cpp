@@ -23,8 +23,10 @@ std::string normalizeLineEnds(const std::string& text) {
     return result;
 }
 
-std::string missingTextLine(int number, const std::string& catalogue, CatalogueLookup why) {
-    const std::string name = catalogue.empty() ? std::string("(none set)") : catalogue;
+// The stand-in for a text that cannot be shown: it says which message it is and which files were
+// looked for, so that a user can tell an incomplete install from a wrong number.
+std::string missingTextLine(int number, const std::string& where, CatalogueLookup why) {
+    const std::string name = where.empty() ? std::string("(none set)") : where;
     if (why == CatalogueLookup::NumberMissing)
         return "Message " + std::to_string(number) + " is not in the message catalogue " + name +
                ".";
@@ -45,18 +47,28 @@ void ProductMessage::loadText(const CoreMessageSource* /*source*/, int number) {
     const ComponentContext* context = ComponentContext::active();
     const std::string catalogue = context != nullptr ? context->catalogFile() : std::string();
     std::string text;
+    std::string where;
     CatalogueLookup found = CatalogueLookup::CatalogueUnreadable;
-    if (!catalogue.empty()) found = lookUpCatalogueText(catalogue, number, text);
-    text_ = found == CatalogueLookup::Found ? normalizeLineEnds(text)
-                                            : missingTextLine(number, catalogue, found);
+    if (!catalogue.empty()) found = lookUpCatalogueText(catalogue, number, text, where);
+    standIn_ = found != CatalogueLookup::Found;
+    text_ = standIn_ ? missingTextLine(number, where, found) : normalizeLineEnds(text);
 }
 
-void ProductMessage::setText(const char* line) { text_ = line != nullptr ? line : ""; }
+void ProductMessage::setText(const char* line) {
+    text_ = line != nullptr ? line : "";
+    standIn_ = false;
+}
 
 void ProductMessage::replaceInsert(const CoreString& placeholder, const CoreString& value) {
     const std::string from = placeholder.c_str();
     if (from.empty()) return;
     const std::string to = value.c_str();
+    if (standIn_) {
+        // A stand-in has no placeholder to fill, but the insert is often what the user needs to
+        // see (the argument that was not accepted), so it is shown after the stand-in.
+        text_ += " The insert for " + from + " is \"" + to + "\".";
+        return;
+    }
     std::string result;
     std::size_t start = 0;
     for (std::size_t at; (at = text_.find(from, start)) != std::string::npos;

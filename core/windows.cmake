@@ -30,3 +30,6 @@ target_link_options(orvcomsg PRIVATE -nostdlib -Wl,--entry=0)
 orv_version_resource(orvcomsg "Orvane security messages")
 # The core library finds the catalogue beside itself, so it is built whenever the library is.
 add_dependencies(orvcore orvcomsg)
+
+# The message table is a file of the command's folder, installed beside orvcore.dll.
+install(FILES $<TARGET_FILE:orvcomsg> DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)

@@ -4,10 +4,11 @@
 # secret-tool (libsecret-tools); the tests of the provider listing and the password scan use Wine
 # where it is installed.
 #
-# orv_e2e_test(NAME SCRIPT [ARGS args...] [SERIAL] [SCAN])
-#   runs bash e2e/SCRIPT ARGS with ORVLOGON, ORV_BUILD_DIR and ORV_POLICY_FILE set; exit code 77
-#   skips it. Every test requires the fixture orv_secrets, whose cleanup is the password scan
-#   (SCAN), so ctest runs the scan after all of them, also when only some are chosen.
+# orv_e2e_test(NAME SCRIPT [ARGS args...] [ENV vars...] [FIXTURES names...] [SERIAL] [SCAN])
+#   runs bash e2e/SCRIPT ARGS with ORVLOGON, ORV_BUILD_DIR and ORV_POLICY_FILE set to the build's
+#   own (ENV gives them for another tree); exit code 77 skips it. Every test requires the fixture
+#   orv_secrets, whose cleanup is the password scan (SCAN), so ctest runs the scan after all of
+#   them, also when only some are chosen; FIXTURES names more that it requires.
 #   SERIAL: nothing else runs beside it.
 if(WIN32)
   return()
@@ -26,17 +27,21 @@ endif()
 math(EXPR orv_e2e_limit_s "${orv_vault_bound_ms} * 12 / 1000 + 600")
 
 function(orv_e2e_test name script)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "SERIAL;SCAN" "" "ARGS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "SERIAL;SCAN" "" "ARGS;ENV;FIXTURES")
+  if(NOT arg_ENV)
+    set(arg_ENV "ORVLOGON=$<TARGET_FILE:orvlogon>" "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}"
+                "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
+  endif()
   add_test(NAME ${name} COMMAND ${ORV_BASH} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/e2e/${script} ${arg_ARGS})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "ORVLOGON=$<TARGET_FILE:orvlogon>;ORV_BUILD_DIR=${PROJECT_BINARY_DIR};ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>"
+    ENVIRONMENT "${arg_ENV}"
     SKIP_RETURN_CODE 77
     TIMEOUT ${orv_e2e_limit_s}
     LABELS e2e)
   if(arg_SCAN)
     set_tests_properties(${name} PROPERTIES FIXTURES_CLEANUP orv_secrets)
   else()
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED orv_secrets)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "orv_secrets;${arg_FIXTURES}")
   endif()
   if(arg_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)

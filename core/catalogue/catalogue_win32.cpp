@@ -9,7 +9,6 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
-#include "orvcore/product_message.h"
 #include "platform/handles_win32.h"
 
 namespace {
@@ -25,11 +24,12 @@ bool isPlainFileName(const std::string& name) {
 
 // The folder of the file that holds this library's code, ending with a backslash. The wide
 // calls keep a folder that the ANSI code page cannot spell (a user name in another script) usable.
+// The address asked about is this function's own, which can only lie in the library.
 std::wstring libraryFolder() {
     HMODULE self = nullptr;
     if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCWSTR>(&coreMessageSource), &self) == 0)
+                           reinterpret_cast<LPCWSTR>(&libraryFolder), &self) == 0)
         return {};
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -61,28 +61,48 @@ bool widenAscii(const std::string& name, std::wstring& wide) {
     return true;
 }
 
-UniqueModule mapCatalogue(const std::string& fileName) {
+// `path` in the ANSI code page, the one every other text of a message is in; a character that
+// code page lacks shows as "?".
+std::string narrowForMessage(const std::wstring& path) {
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(),
+                                         static_cast<int>(path.size()), nullptr, 0, "?", nullptr);
+    if (size <= 0) return {};
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), static_cast<int>(path.size()),
+                        &narrow[0], size, "?", nullptr);
+    return narrow;
+}
+
+// Maps the catalogue; `where` names the file for the user, by its full path once the library's
+// folder is known.
+UniqueModule mapCatalogue(const std::string& fileName, std::string& where) {
+    where = fileName;
     std::wstring name;
     if (!isPlainFileName(fileName) || !widenAscii(fileName, name)) return nullptr;
     const std::wstring folder = libraryFolder();
     if (folder.empty()) return nullptr;
     const std::wstring path = folder + name;
+    const std::string narrow = narrowForMessage(path);
+    if (!narrow.empty()) where = narrow;
     return UniqueModule(LoadLibraryExW(
         path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
 }
 
 }  // namespace
 
-CatalogueLookup lookUpCatalogueText(const std::string& fileName, int number, std::string& text) {
+CatalogueLookup lookUpCatalogueText(const std::string& fileName, int number, std::string& text,
+                                    std::string& where) {
     // Mapped once and kept: the usage text alone reads sixteen texts. The last mapping stays
     // until the process ends, which unmaps it; unmapping it from the DLL's detach is not allowed.
     static std::string mappedName;
+    static std::string mappedWhere;
     static HMODULE mapped = nullptr;
     if (mapped == nullptr || mappedName != fileName) {
         if (mapped != nullptr) FreeLibrary(mapped);
-        mapped = mapCatalogue(fileName).release();
+        mapped = mapCatalogue(fileName, mappedWhere).release();
         mappedName = fileName;
     }
+    where = mappedWhere;
     const HMODULE catalogue = mapped;
     if (catalogue == nullptr) return CatalogueLookup::CatalogueUnreadable;
     if (number < 0) return CatalogueLookup::NumberMissing;

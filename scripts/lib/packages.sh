@@ -3,8 +3,10 @@
 # The packages a build and test of the Linux command needs (Debian names).
 ORV_LINUX_PACKAGES=(cmake ninja-build g++ pkg-config libsecret-1-dev libgtest-dev googletest
                     libsecret-tools gnome-keyring dbus dbus-daemon strace)
+# The Debian packages: their build, lintian, and their tests once installed.
+ORV_DEBIAN_PACKAGES=(debhelper dpkg-dev fakeroot lintian)
 # The Windows build and its tests under Wine.
-ORV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64)
+ORV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 unzip)
 
 orv_say() { printf '==> %s\n' "$*"; }
 
@@ -19,8 +21,8 @@ orv_install() {
     orv_say "installing ${missing[*]}"
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
         "${missing[@]}" >/dev/null
 }
 

@@ -5,7 +5,7 @@
 set -u
 build=$(cd "$1" && pwd)
 src=${ORV_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
-work=$(mktemp -d)
+work=$(realpath "$(mktemp -d)")
 trap 'rm -rf "$work"' EXIT
 passed=0 failed=0
 
@@ -52,13 +52,18 @@ awk 'BEGIN{skip=0} /^MessageId=1444$/{skip=1} skip&&/^\.$/{skip=0; next} !skip' 
 cp "$build/orvcomsg.cat" "$work/cwd/"
 bin=$work/app/orvlogon
 out=$(cd "$work/cwd" && LD_LIBRARY_PATH="$work/app" "$bin" 2>/dev/null | head -n 1)
-check "a number the catalogue lacks is named" \
-    "Message 1444 is not in the message catalogue orvcomsg.dll." "$out"
+check "a number the catalogue lacks is named, and the file read" \
+    "Message 1444 is not in the message catalogue $work/app/orvcomsg.cat." "$out"
 
 rm "$work/app/orvcomsg.cat"
 out=$(cd "$work/cwd" && LD_LIBRARY_PATH="$work/app" "$bin" x /y 2>&1)
-check "no catalogue beside the library, none taken from the current folder" \
-    "Message 87 cannot be shown: the message catalogue orvcomsg.dll cannot be read." "$out"
+# The second file is where the install puts the catalogue, relative to the library.
+expected="Message 87 cannot be shown: the message catalogue $work/app/orvcomsg.cat or $work/*/orvcomsg.cat cannot be read. The insert for %1 is \"/y\"."
+# shellcheck disable=SC2053
+if [[ "$out" == $expected ]]; then passed=$((passed + 1)); else
+    failed=$((failed + 1))
+    printf 'FAIL no catalogue beside the library, none taken from the current folder\n  expected: %s\n  actual:   %s\n' "$expected" "$out"
+fi
 
 printf '%d passed, %d failed\n' "$passed" "$failed"
 [ "$failed" -eq 0 ]

@@ -38,7 +38,9 @@ for form in none "/?" "/d"; do
 done
 # The same run without the filter must see the core library, or the filter proves nothing.
 check_contains "the core library is seen" "liborvcore.so" "$(libraries /?)"
-core=$(dirname "$ORVLOGON")/liborvcore.so
+# The core library the command loads, in the build tree or an installed one.
+source "$here/installed_lib.sh"
+core=$INSTALLED_CORE
 check "libraries the core library needs" "" \
     "$(readelf -d "$core" | grep NEEDED | grep -E 'secret|glib|gobject|gio')"
 

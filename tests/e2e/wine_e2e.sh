@@ -189,10 +189,11 @@ orv_check "no password appeared in any output" test -z "$(grep -a -F Pw-Hyg- "$a
 
 # --- Every text of orvcomsg.dll reads as orvcomsg.mc has it ------------------------------------
 
-# Built against the installed orvcore.dll and run beside it, as the command is.
+# Built against the installed orvcore.dll (linked to the DLL itself, as the folder holds no import
+# library) and run beside it, as the command is.
 catdump_exe=$ORV_INSTALLED/catdump.exe
 if "$orv_cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static \
-        -I"$root/core/include" -o "$catdump_exe" "$orv_e2e_dir/catdump.cpp" "$win_build/core/liborvcore.dll.a"; then
+        -I"$root/core/include" -o "$catdump_exe" "$orv_e2e_dir/catdump.cpp" "$win_build/orvcore.dll"; then
     numbers=$(sed -n 's/^MessageId=[ \t]*\([0-9][0-9]*\).*/\1/p' "$mc")
     # shellcheck disable=SC2086
     (cd "$WINEPREFIX/drive_c" && wine "$catdump_exe" $numbers 1) | sed 's/\r$//' >"$work/catdump"
@@ -203,7 +204,7 @@ if "$orv_cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static \
             echo
         done
         echo 1
-        echo "Message 1 is not in the message catalogue orvcomsg.dll."
+        echo "Message 1 is not in the message catalogue C:\\Program Files\\Orvane\\orvcomsg.dll."
     } >"$work/catalogue-expected"
     orv_check "every message of orvcomsg.dll reads as orvcomsg.mc has it, a missing one says so" \
         cmp -s "$work/catalogue-expected" "$work/catdump"
@@ -218,7 +219,7 @@ fi
 mkdir -p "$work/cwd"
 mv "$ORV_INSTALLED/orvcomsg.dll" "$work/cwd/"
 ORV_RUN_DIR=$work/cwd run_case "an orvcomsg.dll in the current directory is not read" 20 "" \
-    "Message 1442 cannot be shown: the message catalogue orvcomsg.dll cannot be read.
+    "Message 1442 cannot be shown: the message catalogue C:\\Program Files\\Orvane\\orvcomsg.dll cannot be read.
 " SYS1 /u
 mv "$work/cwd/orvcomsg.dll" "$ORV_INSTALLED/"
 

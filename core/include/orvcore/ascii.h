@@ -1,4 +1,6 @@
 // ASCII letter case, the only case folding of the suite: bytes other than A-Z and a-z never change.
+// Part of the library's interface: DefaultLogonStore keeps system names folded with upperAscii, so
+// a program that keys its own data by system name folds it with these to match.
 #pragma once
 
 #include <string_view>

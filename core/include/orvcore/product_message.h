@@ -21,11 +21,13 @@ public:
     ProductMessage& operator=(const ProductMessage&) = delete;
 
     // Replaces the text by catalogue message `number` of the active context's catalogue. A number
-    // the catalogue lacks gives a line that names the number and the catalogue.
+    // the catalogue lacks, or a catalogue that cannot be read, gives a stand-in line that names
+    // the number and the catalogue file (by its full path where the platform gives one).
     void loadText(const CoreMessageSource* source, int number);
     // Replaces the text by `line`, unchanged.
     void setText(const char* line);
-    // Replaces every occurrence of `placeholder` in the text by `value`, at once.
+    // Replaces every occurrence of `placeholder` in the text by `value`, at once. On a stand-in
+    // line, adds the placeholder and its value at the end instead.
     void replaceInsert(const CoreString& placeholder, const CoreString& value);
     // Both write the whole text, ended by one line end, and flush before they return.
     void print();
@@ -39,4 +41,5 @@ private:
     std::string component_;
     int severity_;
     std::string text_;
+    bool standIn_ = false;
 };

@@ -1,4 +1,6 @@
 // Wiping secrets: every buffer that held a password is overwritten once the password is handed on.
+// Part of the library's interface: a DefaultLogon read from the store holds its password in a
+// SecretString, and a program copies it out only into buffers it wipes with wipeSecret.
 #pragma once
 
 #include <cstddef>

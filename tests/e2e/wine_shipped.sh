@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# What the Windows build ships: `cmake --install` lays out the tree for the suite's programmers,
+# `cpack` makes the ZIP for users, and each holds exactly its files; every file carries its version
+# resource with LegalCopyright, and orvlogon.exe its manifest (no elevation, the supported Windows).
+#
+#   tests/e2e/wine_shipped.sh BUILD_WIN OUT_DIR
+# Leaves the tree in OUT_DIR/tree and the unpacked ZIP in OUT_DIR/zip, for the tests that run them.
+# Ends with one line "N passed, N failed".
+set -u
+build=$(cd "${1:?usage: wine_shipped.sh BUILD_WIN OUT_DIR}" && pwd)
+out=$(realpath -m "${2:?usage: wine_shipped.sh BUILD_WIN OUT_DIR}")
+rm -rf "$out" && mkdir -p "$out"
+passed=0 failed=0
+check() {  # check DESCRIPTION EXPECTED ACTUAL
+    if [ "$2" == "$3" ]; then passed=$((passed + 1)); else
+        failed=$((failed + 1))
+        printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
+    fi
+}
+files_in() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' '); }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+
+cmake --install "$build" --prefix "$out/tree" >"$out/install.log" 2>&1
+check "cmake --install" 0 "$?"
+check "the install tree" "bin/orvcomsg.dll bin/orvcore.dll bin/orvlogon.exe include/orvcore/ascii.h include/orvcore/component_context.h include/orvcore/core_string.h include/orvcore/default_logon_store.h include/orvcore/export.h include/orvcore/product_message.h include/orvcore/secret.h include/orvcore/store_result.h lib/cmake/orvcore/orvcoreConfig.cmake lib/cmake/orvcore/orvcoreConfigVersion.cmake lib/cmake/orvcore/orvcoreTargets-release.cmake lib/cmake/orvcore/orvcoreTargets.cmake lib/liborvcore.dll.a " \
+    "$(files_in "$out/tree")"
+
+zip=orvlogon-$version-win64
+(cd "$build" && cpack -B "$out/cpack" >"$out/cpack.log" 2>&1)
+check "cpack makes $zip.zip" yes "$([ -f "$out/cpack/$zip.zip" ] && echo yes)"
+mkdir -p "$out/zip"
+unzip -q "$out/cpack/$zip.zip" -d "$out/zip" 2>/dev/null
+check "the ZIP: one folder, the three files, LICENSE and README.txt" \
+    "$zip/LICENSE $zip/README.txt $zip/orvcomsg.dll $zip/orvcore.dll $zip/orvlogon.exe " \
+    "$(files_in "$out/zip")"
+check "LICENSE is the Apache License 2.0" yes \
+    "$(cmp -s "$out/zip/$zip/LICENSE" /usr/share/common-licenses/Apache-2.0 && echo yes)"
+for f in orvlogon.exe orvcore.dll orvcomsg.dll; do
+    check "$f is the built one" yes "$(cmp -s "$out/zip/$zip/$f" "$build/$f" && echo yes)"
+    # Version resources hold UTF-16 text.
+    check "$f: LegalCopyright" "LegalCopyright" "$(strings -el "$out/zip/$zip/$f" | grep -x -m1 LegalCopyright)"
+done
+manifest=$(strings "$out/zip/$zip/orvlogon.exe" | sed -n '/<assembly/,/<\/assembly>/p')
+check "orvlogon.exe runs as its invoker" 1 \
+    "$(grep -c 'requestedExecutionLevel level="asInvoker" uiAccess="false"' <<<"$manifest")"
+check "orvlogon.exe names Windows 10 and 11" 1 \
+    "$(grep -c 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' <<<"$manifest")"
+
+printf '%d passed, %d failed\n' "$passed" "$failed"
+[ "$failed" -eq 0 ]
