@@ -1,6 +1,8 @@
 
 #include "policy/policy.h"
 
+#include "vault/vault_choice.h"
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -35,6 +37,11 @@ std::optional<std::set<int>> parsePolicy(std::string_view text) {
         if (line.empty()) continue;
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) return std::nullopt;
+        // The vault that every user's default logons go to (read by the vault's choice).
+        if (trim(line.substr(0, equals)) == "vault") {
+            if (!vaultNamed(trim(line.substr(equals + 1)))) return std::nullopt;
+            continue;
+        }
         const auto number = parseNumber(trim(line.substr(0, equals)));
         const auto value = parseNumber(trim(line.substr(equals + 1)));
         if (!number || !value) return std::nullopt;

@@ -24,6 +24,12 @@ public:
     virtual StoreResult removeAll() = 0;
 };
 
-// The vault of this platform: the Secret Service on Linux, the Credential Manager on Windows.
-// Making it connects to nothing yet.
+// The vault of this platform: the Credential Manager on Windows; on Linux the Secret Service,
+// or the password store when the user's vault.conf or the administrator's policy chooses it.
+// Making it connects to nothing yet. On Linux, a choice that cannot be read gives a vault whose
+// every operation fails with the reason.
 std::unique_ptr<Vault> makePlatformVault();
+
+// The two Linux vaults, which makePlatformVault chooses between.
+std::unique_ptr<Vault> makeSecretServiceVault();
+std::unique_ptr<Vault> makePasswordStoreVault();
