@@ -32,6 +32,7 @@ VaultSetting parseVaultSetting(std::string_view text, bool amongOthers) {
         if (key != "vault") {
             if (amongOthers) continue;
             setting.ok = false;
+            setting.kind.reset();
             setting.error = "line " + std::to_string(number) +
                             " is not of the form \"vault = password-store\" or \"vault = secret-service\"";
             return setting;
@@ -41,6 +42,7 @@ VaultSetting parseVaultSetting(std::string_view text, bool amongOthers) {
         const auto kind = vaultNamed(value);
         if (!kind) {
             setting.ok = false;
+            setting.kind.reset();
             setting.error = "line " + std::to_string(number) +
                             " names a vault that is neither \"password-store\" nor \"secret-service\"";
             return setting;
