@@ -181,6 +181,20 @@ else
     chmod 755 "$STORE/orvane/KEPT"
 fi
 
+case_name "a store kept in git that refuses the commit"
+command pass git init >/dev/null 2>&1
+printf '#!/bin/sh\nexit 1\n' >"$STORE/.git/hooks/pre-commit"
+chmod +x "$STORE/.git/hooks/pre-commit"
+timed_orv refused /u user10 /p Pw-Hyg-Fault-10
+expect_failure 1464 "the password store holds the new default logon, but git did not record the change (git commit failed" "$START"
+check_contains "hint" "commit it with pass git commit" "$RUN_ERR"
+check "what the reason says the store holds" "orvane/REFUSED/USER10 same" \
+    "$(store_entries | grep REFUSED) $(store_secret orvane/REFUSED/USER10 Pw-Hyg-Fault-10)"
+timed_orv refused /c
+expect_failure 1465 "the password store no longer holds the default logon, but git did not record the change" "$START"
+check "entries of the system" "" "$(store_entries | grep REFUSED)"
+rm "$STORE/.git/hooks/pre-commit"
+
 case_name "after the faults, a sound store works"
 orv healthy /u user9 /p Pw-Hyg-Fault-9
 expect_run 0 "$MSG_1441" ""
