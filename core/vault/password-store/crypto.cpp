@@ -79,11 +79,6 @@ ssize_t sinkWrite(void* handle, const void* buffer, size_t size) {
 
 }  // namespace
 
-std::string boundText() {
-    if (kBoundMs % 1000 == 0) return std::to_string(kBoundMs / 1000) + " seconds";
-    return std::to_string(kBoundMs) + " ms";
-}
-
 bool encryptTo(const std::vector<std::string>& keys, const std::string& idFile,
                std::string_view password, std::string& cipher, std::string& reason) {
     ContextPtr context;

@@ -8,19 +8,13 @@
 #include <vector>
 
 #include "orvcore/secret.h"
-
-#ifndef ORV_VAULT_TIMEOUT_MS
-#define ORV_VAULT_TIMEOUT_MS 25000
-#endif
+#include "vault/vault.h"
 
 namespace password_store {
 
-// How long one call to GnuPG (or git) may take.
-inline constexpr unsigned kBoundMs = ORV_VAULT_TIMEOUT_MS;
-static_assert(kBoundMs >= 100, "ORV_VAULT_TIMEOUT_MS is too short to reach any vault");
-
-// The bound in words, for reasons.
-std::string boundText();
+// How long one call to GnuPG (or git, or the wait for another run's turn) may take.
+inline constexpr unsigned kBoundMs = kVaultBoundMs;
+inline std::string boundText() { return vaultBoundText(); }
 
 // Encrypts `password` to the keys that `keys` names (as .gpg-id gives them; `idFile` is where,
 // for the reason) into `cipher`. Needs the public keys only. False with `reason` on failure.
