@@ -109,6 +109,14 @@ expect_run 0 "$MSG_1441" ""
 check "entry" "orvane/${name235^^}/USER5" "$(store_entries)"
 orv "$name235" /c
 expect_run 0 "$MSG_1463" ""
+case_name "a system name that escapes would make longer than a file name can be"
+slashes=$(printf '/%.0s' {1..86})
+orv "$slashes" /u user5 /p "$PW2"
+check "exit code" 20 "$RUN_RC"
+check_contains "reason" "${MSG_1464}the system name holds so many characters that the password store must write as %XX" "$RUN_ERR"
+orv "$slashes" /c
+expect_run 0 "$MSG_1463" ""
+check "entries" "" "$(store_entries)"
 
 case_name "a store kept in git: each change is a commit, as pass makes them"
 command pass git init >/dev/null 2>&1
