@@ -10,6 +10,7 @@
 bool policyAllows(int number);
 
 // Parses the text of a policy file: lines "NUMBER = VALUE", where VALUE 0 turns NUMBER off and any
-// other value leaves it on; "#" starts a comment; blank lines are allowed. Returns the numbers
-// turned off, or nothing when a line cannot be parsed.
+// other value leaves it on; "#" starts a comment; blank lines are allowed; a line "vault = NAME"
+// pins the vault (vault/vault_choice.h reads it) and must name one. Returns the numbers turned
+// off, or nothing when a line cannot be parsed.
 std::optional<std::set<int>> parsePolicy(std::string_view text);

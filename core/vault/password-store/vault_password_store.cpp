@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orvcore/secret.h"
@@ -24,9 +25,19 @@
 namespace password_store {
 namespace {
 
-// The store's path of an entry, as `pass` names it: without the .gpg.
+constexpr std::size_t kSuffixLength = std::char_traits<char>::length(kEntrySuffix);
+
+// The name of entry file `file` as `pass` gives it: without the .gpg.
+std::string entryName(const std::string& file) { return file.substr(0, file.size() - kSuffixLength); }
+
+// The store's path of entry file `file` of a system's folder, as `pass` names it.
 std::string entryPath(const std::string& system, const std::string& file) {
-    return std::string(kFolder) + "/" + system + "/" + file.substr(0, file.size() - 4);
+    return std::string(kFolder) + "/" + system + "/" + entryName(file);
+}
+
+// The same entry's file, from the store's root: what git records.
+std::string entryFile(const std::string& system, const std::string& file) {
+    return std::string(kFolder) + "/" + system + "/" + file;
 }
 
 // The folder and file names of one default logon.
@@ -73,12 +84,12 @@ public:
         // One entry per system: what an earlier set left under another user ID goes now that
         // the new one is in place, and with it anything a run that died while writing left.
         FolderEntries found;
-        std::vector<std::string> changed = {entryPath(names.system, names.entry) + kEntrySuffix};
+        std::vector<std::string> changed = {entryFile(names.system, names.entry)};
         if (!listFolder(dir.get(), found, systemFolder, reason)) return StoreResult::failure(reason);
         for (const std::string& name : found.entries) {
             if (name == names.entry) continue;
             if (!removeFile(dir.get(), name, systemFolder, reason)) return StoreResult::failure(reason);
-            changed.push_back(entryPath(names.system, name) + kEntrySuffix);
+            changed.push_back(entryFile(names.system, name));
         }
         for (const std::string& name : found.temporaries) removeFile(dir.get(), name, systemFolder, reason);
         reason.clear();
@@ -113,7 +124,7 @@ public:
             // A system has one entry; should another program have added more, the newest counts.
             struct timespec newest = {0, 0};
             for (const std::string& name : found.entries) {
-                const auto decoded = decodeName(name.substr(0, name.size() - 4));
+                const auto decoded = decodeName(entryName(name));
                 if (!decoded) continue;
                 std::string bytes;
                 struct timespec modified;
@@ -182,7 +193,7 @@ private:
             for (const std::string& entry : found.entries) {
                 if (!removeFile(dir.get(), entry, systemFolder, reason))
                     return StoreResult::failure(reason);
-                changed.push_back(entryPath(name, entry) + kEntrySuffix);
+                changed.push_back(entryFile(name, entry));
             }
             for (const std::string& temporary : found.temporaries)
                 removeFile(dir.get(), temporary, systemFolder, reason);
@@ -197,7 +208,7 @@ private:
         StoreGit git(root, system != nullptr ? folder + "/" + *system : folder);
         const std::string message =
             system != nullptr && changed.size() == 1
-                ? "Remove " + changed.front().substr(0, changed.front().size() - 4) + " from store."
+                ? "Remove " + entryName(changed.front()) + " from store."
                 : "Remove " + (system != nullptr ? std::string(kFolder) + "/" + *system
                                                  : std::string(kFolder)) +
                       " from store.";
