@@ -1,7 +1,9 @@
 #include "vault/password-store/crypto.h"
 
-#include <chrono>
+#include <signal.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "vault/password-store/library.h"
@@ -16,6 +18,24 @@ constexpr const char* kAgentHint =
     "check that gpg-agent is running and not stopped (gpgconf --launch gpg-agent)";
 
 using Clock = std::chrono::steady_clock;
+
+// GnuPG may end before it has read all that GPGME writes to it; the write must then fail, not end
+// the command by SIGPIPE. Only while an operation runs: the command's own handling stays.
+class PipeSignalIgnored {
+public:
+    PipeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, &before_);
+    }
+    ~PipeSignalIgnored() { ::sigaction(SIGPIPE, &before_, nullptr); }
+    PipeSignalIgnored(const PipeSignalIgnored&) = delete;
+    PipeSignalIgnored& operator=(const PipeSignalIgnored&) = delete;
+
+private:
+    struct sigaction before_ {};
+};
 
 // Runs the started operation of `context` until it ends or the bound passes; then it is
 // cancelled. gpgme_wait without hanging looks at GnuPG's pipes for a moment and returns.
@@ -81,6 +101,7 @@ ssize_t sinkWrite(void* handle, const void* buffer, size_t size) {
 
 bool encryptTo(const std::vector<std::string>& keys, const std::string& idFile,
                std::string_view password, std::string& cipher, std::string& reason) {
+    const PipeSignalIgnored ignored;
     ContextPtr context;
     if (!openContext(context, reason)) return false;
     std::string recipients;
@@ -132,6 +153,7 @@ bool encryptTo(const std::vector<std::string>& keys, const std::string& idFile,
 }
 
 bool decryptEntry(const std::string& cipher, SecretString& password, std::string& reason) {
+    const PipeSignalIgnored ignored;
     ContextPtr context;
     if (!openContext(context, reason)) return false;
     gpgme_data_t raw = nullptr;

@@ -1,6 +1,7 @@
 #include "vault/password-store/library.h"
 
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <cstddef>
 #include <mutex>
@@ -42,8 +43,14 @@ std::string loadApi() {
 #undef ORV_LOAD
         // GPGME must be told its least version before anything else; it sets itself up then.
         // (What the header's gpgme_check_version macro calls, with its check of the layout.)
-        if (loaded.gpgme_check_version_internal(
-                kLeastVersion, offsetof(struct _gpgme_signature, validity)) == nullptr) {
+        // Setting up, it ignores SIGPIPE for the whole process; the command's own handling of
+        // it is put back, and each operation ignores it only while it runs (crypto.cpp).
+        struct sigaction before;
+        ::sigaction(SIGPIPE, nullptr, &before);
+        const char* version = loaded.gpgme_check_version_internal(
+            kLeastVersion, offsetof(struct _gpgme_signature, validity));
+        ::sigaction(SIGPIPE, &before, nullptr);
+        if (version == nullptr) {
             failure = std::string("the GnuPG library ") + kLibrary + " is older than " +
                       kLeastVersion + "; install a current libgpgme11";
             return;
