@@ -175,6 +175,18 @@ orv /c
 check_contains "reason of clear all" "${MSG_1465}the vault configuration $conf cannot be read" "$RUN_ERR"
 rmdir "$conf" && printf 'vault = password-store\n' >"$conf"
 
+case_name "a store with two keys: each entry is encrypted to both"
+second=$(gpg_new_key "Second Key")
+command pass init "$GPG_KEY" "$second" >/dev/null
+orv sys1 /u user1 /p "$PW1"
+expect_run 0 "$MSG_1441" ""
+check "keys the entry is encrypted to" \
+    "$(gpg --list-keys --with-colons "$GPG_KEY" "$second" | awk -F: '$1 == "sub" && $12 ~ /e/ { print $5 }' | sort)" \
+    "$(gpg --batch --list-packets "$STORE/orvane/SYS1/USER1.gpg" 2>/dev/null |
+        sed -n 's/.*pubkey enc packet.*keyid \([0-9A-F]*\).*/\1/p' | sort)"
+check "pass show" same "$(store_secret orvane/SYS1/USER1 "$PW1")"
+orv /c
+
 case_name "no password in the clear in any file of the store or the GnuPG home"
 check_no_secret_in "$GPG_SANDBOX" "the sandbox's files"
 
