@@ -62,6 +62,24 @@ orv_e2e_test(e2e.streams streams_e2e.sh)
 orv_e2e_test(e2e.providers_hive providers_hive_e2e.sh)
 orv_e2e_test(e2e.runpath runpath_e2e.sh)
 orv_e2e_test(e2e.password_traces password_traces_e2e.sh)
+
+# The password-store vault, each script in a private GnuPG home and store of its own, with no
+# session bus. The test tool logonread reads back through the library what the command stored.
+# They need gpg, gpg-agent (gnupg), pass and git.
+add_executable(logonread e2e/logonread.cpp)
+target_link_libraries(logonread PRIVATE orvcore)
+set_target_properties(logonread PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+orv_warnings(logonread)
+set(orv_password_store_env "ORVLOGON=$<TARGET_FILE:orvlogon>" "LOGONREAD=$<TARGET_FILE:logonread>"
+    "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}" "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
+orv_e2e_test(e2e.password_store password_store_e2e.sh ENV ${orv_password_store_env})
+orv_e2e_test(e2e.password_store_policy password_store_policy_e2e.sh ENV ${orv_password_store_env}
+             SERIAL)
+# Under faults and load: each run is held to the bound of one vault operation of this build.
+orv_e2e_test(e2e.password_store_faults password_store_faults.sh ARGS ${orv_vault_bound_ms}
+             ENV ${orv_password_store_env})
+orv_e2e_test(e2e.password_store_concurrency password_store_concurrency.sh ARGS ${orv_vault_bound_ms}
+             ENV ${orv_password_store_env} SERIAL)
 orv_e2e_test(e2e.vault_faults vault_faults.sh ARGS ${orv_vault_bound_ms})
 # 64 runs at once: alone on the machine, so that other tests neither slow it nor are slowed.
 orv_e2e_test(e2e.vault_concurrency vault_concurrency.sh ARGS ${orv_vault_bound_ms} SERIAL)

@@ -19,7 +19,8 @@ struct PolicyFault {
 };
 
 // Parses the text of a policy file: lines "NUMBER = VALUE", where VALUE 0 turns NUMBER off and any
-// other value leaves it on; "#" starts a comment; blank lines are allowed; a UTF-8 byte-order mark
-// may open the text. Returns the numbers turned off, or nothing when a line cannot be parsed; then
+// other value leaves it on; "#" starts a comment; blank lines are allowed; a line "vault = NAME"
+// pins the vault (vault/vault_choice.h reads it) and must name one; a UTF-8 byte-order mark may
+// open the text. Returns the numbers turned off, or nothing when a line cannot be parsed; then
 // `fault`, when given, says which line and why.
 std::optional<std::set<int>> parsePolicy(std::string_view text, PolicyFault* fault = nullptr);

@@ -1,6 +1,8 @@
 
 #include "policy/policy.h"
 
+#include "vault/vault_choice.h"
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -28,6 +30,8 @@ constexpr const char* kBadNumber =
     "the function number before \"=\" is not a decimal number of at most 9 digits";
 constexpr const char* kBadValue =
     "the value after \"=\" is not a decimal number of at most 9 digits";
+constexpr const char* kBadVault =
+    "the vault after \"vault =\" is neither secret-service nor password-store";
 
 }  // namespace
 
@@ -55,6 +59,11 @@ std::optional<std::set<int>> parsePolicy(std::string_view text, PolicyFault* fau
         if (line.empty()) continue;
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) return refuse(lineNumber, kNoEquals);
+        // The vault that every user's default logons go to (read by the vault's choice).
+        if (trim(line.substr(0, equals)) == "vault") {
+            if (!vaultNamed(trim(line.substr(equals + 1)))) return refuse(lineNumber, kBadVault);
+            continue;
+        }
         const auto number = parseNumber(trim(line.substr(0, equals)));
         if (!number) return refuse(lineNumber, kBadNumber);
         const auto value = parseNumber(trim(line.substr(equals + 1)));

@@ -4,10 +4,25 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "orvcore/default_logon_store.h"
 #include "orvcore/store_result.h"
+
+#ifndef ORV_VAULT_TIMEOUT_MS
+#define ORV_VAULT_TIMEOUT_MS 25000
+#endif
+
+// How long a vault may leave one call unanswered, in milliseconds (the build sets it).
+inline constexpr unsigned kVaultBoundMs = ORV_VAULT_TIMEOUT_MS;
+static_assert(kVaultBoundMs >= 100, "ORV_VAULT_TIMEOUT_MS is too short to reach any vault");
+
+// The bound in words, for the reasons that name it.
+inline std::string vaultBoundText() {
+    if (kVaultBoundMs % 1000 == 0) return std::to_string(kVaultBoundMs / 1000) + " seconds";
+    return std::to_string(kVaultBoundMs) + " ms";
+}
 
 class Vault {
 public:
@@ -24,6 +39,12 @@ public:
     virtual StoreResult removeAll() = 0;
 };
 
-// The vault of this platform: the Secret Service on Linux, the Credential Manager on Windows.
-// Making it connects to nothing yet.
+// The vault of this platform: the Credential Manager on Windows; on Linux the Secret Service,
+// or the password store when the user's vault.conf or the administrator's policy chooses it.
+// Making it connects to nothing yet. On Linux, a choice that cannot be read gives a vault whose
+// every operation fails with the reason.
 std::unique_ptr<Vault> makePlatformVault();
+
+// The two Linux vaults, which makePlatformVault chooses between.
+std::unique_ptr<Vault> makeSecretServiceVault();
+std::unique_ptr<Vault> makePasswordStoreVault();

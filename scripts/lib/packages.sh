@@ -2,7 +2,8 @@
 
 # The packages a build and test of the Linux command needs (Debian names).
 ORV_LINUX_PACKAGES=(cmake ninja-build g++ pkg-config libsecret-1-dev libgtest-dev googletest
-                    libsecret-tools gnome-keyring dbus dbus-daemon strace)
+                    libsecret-tools gnome-keyring dbus dbus-daemon strace
+                    libgpgme-dev pass gnupg gpg-agent git)
 # The Debian packages: their build, lintian, and their tests once installed.
 ORV_DEBIAN_PACKAGES=(debhelper dpkg-dev fakeroot lintian)
 # The Windows build and its tests under Wine.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Secret hygiene: no password the tests give the command is left in the clear, as bytes or as
-# UTF-16, in any file of a test HOME, keyring folder or Wine prefix, nor in the build folder
-# (ctest's log of every test's output included). Every password the end-to-end tests use begins
+# UTF-16, in any file of a test HOME, keyring folder, password store, GnuPG home or Wine prefix,
+# nor in the build folder (ctest's log of every test's output included). Every password the end-to-end tests use begins
 # with the marker below, so that one scan finds them all without a list.
 #
 #   ORVLOGON=build/orvlogon hygiene.sh BUILD_DIR [WINDOWS_BUILD_DIR]
@@ -10,8 +10,9 @@
 # prefix is not checked.
 #
 # It runs last (ctest: the cleanup of fixture orv_secrets, which every end-to-end test requires).
-# It checks a keyring at rest itself, since the other tests remove their sandboxes when they end,
-# and a Wine prefix the same way when a Windows build is given and Wine is there.
+# It checks a keyring, and a password store kept in git with its GnuPG home, at rest itself, since
+# the other tests remove their sandboxes when they end, and a Wine prefix the same way when a
+# Windows build is given and Wine is there.
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=/dev/null
 . "$here/e2e_lib.sh"
@@ -19,6 +20,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../sandbox/keyring.sh"
 # shellcheck source=../sandbox/wine.sh
 . "$here/../sandbox/wine.sh"
+# shellcheck source=../sandbox/gnupg.sh
+. "$here/../sandbox/gnupg.sh"
 
 tmp_root=${TMPDIR:-/tmp}
 build_dir=${1:?usage: hygiene.sh BUILD_DIR [WINDOWS_BUILD_DIR]}
@@ -61,6 +64,19 @@ keyrings=$(find "$SANDBOX_ROOT" -name '*.keyring' -size +0 | wc -l)
 check "a keyring file was written" 1 "$((keyrings > 0))"
 check "files holding a password" "" "$(files_with_marker "$SANDBOX_ROOT")"
 sandbox_stop
+
+case_name "password store and GnuPG home at rest"
+gpg_sandbox_start
+command pass git init >/dev/null 2>&1
+orv HYGIENE4 /u user4 /p "${password}-4"
+check "setting exit code" 0 "$RUN_RC"
+orv HYGIENE4 /u user5 /p "${password}-5"
+orv HYGIENE6 /u user6 /p "${password}-6"
+orv HYGIENE6 /c
+check "clearing exit code" 0 "$RUN_RC"
+check "what the store holds" "orvane/HYGIENE4/USER5" "$(store_entries)"
+check "files holding a password" "" "$(files_with_marker "$STORE" "$GNUPGHOME")"
+gpg_sandbox_stop
 
 if [[ -n "$windows_dir" ]] && command -v wine >/dev/null; then
     case_name "Wine prefix at rest"

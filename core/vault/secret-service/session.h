@@ -20,7 +20,9 @@ inline constexpr unsigned kBoundMs = ORV_VAULT_TIMEOUT_MS;
 static_assert(kBoundMs >= 100, "ORV_VAULT_TIMEOUT_MS is too short to reach any vault");
 
 inline constexpr const char* kNoBusHint =
-    "start a D-Bus session and a Secret Service such as gnome-keyring";
+    "start a D-Bus session and a Secret Service such as gnome-keyring, or, where no session runs "
+    "(SSH, cron, containers), keep default logons in the password store of pass: after pass init "
+    "KEYID, put the line vault = password-store in ~/.config/orvane/vault.conf";
 // Unlocking needs a prompt, and a console command has nobody to answer one.
 inline constexpr const char* kLockedReason =
     "the keyring is locked, and this command cannot answer the prompt that unlocks it; unlock the "

@@ -137,4 +137,4 @@ private:
 }  // namespace
 }  // namespace secret_service
 
-std::unique_ptr<Vault> makePlatformVault() { return std::make_unique<secret_service::SecretServiceVault>(); }
+std::unique_ptr<Vault> makeSecretServiceVault() { return std::make_unique<secret_service::SecretServiceVault>(); }

@@ -1,0 +1,28 @@
+// Encrypting a password to the store's keys and decrypting an entry, through GPGME, each within
+// the vault's time bound. Nothing passes through a file: the password goes in from memory and
+// comes out into a buffer of ours.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orvcore/secret.h"
+#include "vault/vault.h"
+
+namespace password_store {
+
+// How long one call to GnuPG (or git, or the wait for another run's turn) may take.
+inline constexpr unsigned kBoundMs = kVaultBoundMs;
+inline std::string boundText() { return vaultBoundText(); }
+
+// Encrypts `password` to the keys that `keys` names (as .gpg-id gives them; `idFile` is where,
+// for the reason) into `cipher`. Needs the public keys only. False with `reason` on failure.
+bool encryptTo(const std::vector<std::string>& keys, const std::string& idFile,
+               std::string_view password, std::string& cipher, std::string& reason);
+
+// Decrypts an entry into `password`. Needs the secret key through gpg-agent; a key that wants
+// its passphrase fails at once, as nobody can answer a prompt. False with `reason` on failure.
+bool decryptEntry(const std::string& cipher, SecretString& password, std::string& reason);
+
+}  // namespace password_store

@@ -1,0 +1,186 @@
+#include "vault/password-store/git.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "platform/handles_posix.h"
+#include "vault/password-store/crypto.h"
+
+extern char** environ;
+
+namespace password_store {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool hasGit(const std::string& folder) {
+    struct stat info;
+    return ::lstat((folder + "/.git").c_str(), &info) == 0;
+}
+
+// The environment of git: the caller's, without what would point git at another repository
+// (as `pass` clears it), and with a ceiling above the store so that git never looks outside it.
+std::vector<std::string> gitEnvironment(const std::string& root) {
+    static const char* const kCleared[] = {"GIT_DIR=", "GIT_WORK_TREE=", "GIT_NAMESPACE=",
+                                           "GIT_INDEX_FILE=", "GIT_INDEX_VERSION=",
+                                           "GIT_OBJECT_DIRECTORY=", "GIT_COMMON_DIR=",
+                                           "GIT_CEILING_DIRECTORIES=", "GIT_LITERAL_PATHSPECS="};
+    std::vector<std::string> env;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        bool cleared = false;
+        for (const char* name : kCleared)
+            cleared = cleared || std::strncmp(*e, name, std::strlen(name)) == 0;
+        if (!cleared) env.emplace_back(*e);
+    }
+    env.push_back("GIT_CEILING_DIRECTORIES=" + root + "/..");
+    // Entry names may hold "*", "?" or "[": they are names, never patterns.
+    env.push_back("GIT_LITERAL_PATHSPECS=1");
+    return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    for (std::string& s : strings) result.push_back(&s[0]);
+    result.push_back(nullptr);
+    return result;
+}
+
+std::string firstLine(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    if (line.size() > 200) line.resize(200);
+    return line;
+}
+
+}  // namespace
+
+StoreGit::StoreGit(const std::string& root, const std::string& folder) : root_(root) {
+    for (std::string dir = folder;; dir = dir.substr(0, dir.rfind('/'))) {
+        if (hasGit(dir)) {
+            repo_ = dir;
+            break;
+        }
+        if (dir.size() <= root.size() || dir.rfind('/') == std::string::npos) break;
+    }
+    if (active() && repo_.size() > root_.size()) {
+        // A repository below the root: the paths given are shortened to its own.
+        prefix_ = repo_.substr(root_.size() + 1) + "/";
+    }
+}
+
+bool StoreGit::run(const std::vector<std::string>& args, std::string& out, std::string& reason) {
+    std::vector<std::string> argv = {"git", "-C", repo_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env = gitEnvironment(root_);
+    std::vector<char*> argp = pointers(argv);
+    std::vector<char*> envp = pointers(env);
+
+    int outPipe[2], errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
+        reason = std::string("git could not be started (") + std::strerror(errno) + ")";
+        return false;
+    }
+    UniqueFd outRead(outPipe[0]), outWrite(outPipe[1]);
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+        reason = std::string("git could not be started (") + std::strerror(errno) + ")";
+        return false;
+    }
+    UniqueFd errRead(errPipe[0]), errWrite(errPipe[1]);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outWrite.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, errWrite.get(), 2);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "git", &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    outWrite.reset();
+    errWrite.reset();
+    if (spawned != 0) {
+        reason = std::string("the password store is a git repository, but git could not be "
+                             "started (") + std::strerror(spawned) + "); install it (Debian package git)";
+        return false;
+    }
+
+    // Both pipes are read until git closes them or the bound passes.
+    std::string err;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kBoundMs);
+    bool timedOut = false;
+    while (outRead || errRead) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd fds[2] = {{outRead.get(), POLLIN, 0}, {errRead.get(), POLLIN, 0}};
+        if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+        char chunk[4096];
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].revents == 0) continue;
+            UniqueFd& fd = i == 0 ? outRead : errRead;
+            const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+            if (got > 0)
+                (i == 0 ? out : err).append(chunk, static_cast<std::size_t>(got));
+            else if (got == 0 || errno != EINTR)
+                fd.reset();
+        }
+    }
+    if (timedOut) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut) {
+        reason = "git did not finish within " + boundText() + " in " + repo_ +
+                 "; check that no other git command holds the repository";
+        return false;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        reason = "git " + args.front() + " failed (" + firstLine(err) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool StoreGit::commit(const std::vector<std::string>& paths, const std::string& message,
+                      std::string& reason) {
+    if (!active()) return true;
+    std::vector<std::string> own;
+    for (const std::string& path : paths) own.push_back(path.substr(prefix_.size()));
+
+    // What changed of those paths, as git sees it: -z gives the names unquoted.
+    std::string status;
+    std::vector<std::string> args = {"status", "--porcelain", "-z", "--untracked-files=all", "--"};
+    args.insert(args.end(), own.begin(), own.end());
+    if (!run(args, status, reason)) return false;
+    std::vector<std::string> changed;
+    for (std::size_t at = 0; at < status.size();) {
+        const std::size_t end = status.find('\0', at);
+        if (end == std::string::npos || end - at < 4) break;
+        changed.push_back(status.substr(at + 3, end - at - 3));
+        at = end + 1;
+    }
+    if (changed.empty()) return true;
+
+    std::string ignored;
+    args = {"add", "--all", "--"};
+    args.insert(args.end(), changed.begin(), changed.end());
+    if (!run(args, ignored, reason)) return false;
+    std::string sign;
+    args = {"config", "--bool", "--get", "pass.signcommits"};
+    run(args, sign, ignored);  // not set: git says so with a failure
+    args = {"commit", "--quiet", "-m", message};
+    if (sign == "true\n") args.push_back("-S");
+    args.push_back("--");
+    args.insert(args.end(), changed.begin(), changed.end());
+    return run(args, ignored, reason);
+}
+
+}  // namespace password_store

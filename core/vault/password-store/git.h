@@ -1,0 +1,33 @@
+// The password store's git history: when the store (or the folder of an entry) is a git
+// repository, as `pass git init` makes it, each change is committed as `pass` commits it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace password_store {
+
+class StoreGit {
+public:
+    // The repository that holds `folder` of the store at `root`: the nearest of `folder` and
+    // the folders above it, up to `root`, that has a .git. Empty when there is none.
+    StoreGit(const std::string& root, const std::string& folder);
+
+    bool active() const { return !repo_.empty(); }
+
+    // Records the changes of `paths` (relative to the store's root; added, changed or removed)
+    // as one commit with `message`. Paths with no change are left out; with none, nothing is
+    // committed. Every git run is bounded. False with `reason` on failure.
+    bool commit(const std::vector<std::string>& paths, const std::string& message,
+                std::string& reason);
+
+private:
+    // Runs git with `args` in the repository; its standard output goes to `out`.
+    bool run(const std::vector<std::string>& args, std::string& out, std::string& reason);
+
+    std::string root_;
+    std::string repo_;
+    std::string prefix_;  // the repository's path to the store's root, "" or ending in "/"
+};
+
+}  // namespace password_store

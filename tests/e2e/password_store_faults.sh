@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# The password-store vault when the store or GnuPG fails: no store, a store without .gpg-id, keys
+# that cannot encrypt, a store this user cannot write, gpg-agent stopped or killed mid-run, a
+# secret key that needs a passphrase nobody can type. Each operation then ends within the bound
+# of one vault operation with its message (1464 set, 1465 clear) and the reason, and the store
+# holds what it held before; a later run on a sound store works.
+#
+#   ORVLOGON=build/orvlogon LOGONREAD=build/tests/logonread password_store_faults.sh BOUND_MS
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=/dev/null
+. "$here/e2e_lib.sh"
+# shellcheck source=/dev/null
+. "$here/../sandbox/gnupg.sh"
+: "${LOGONREAD:?LOGONREAD must name the test tool logonread}"
+
+bound_ms=${1:?usage: password_store_faults.sh BOUND_MS}
+slack_ms=5000
+now_ms() { date +%s%3N; }
+
+# expect_failure NUMBER REASON START_MS: the last run failed with message NUMBER and a reason
+# that starts with REASON, within the bound.
+expect_failure() {
+    local prefix=$MSG_1465 elapsed=$(($(now_ms) - $3))
+    [[ $1 == 1464 ]] && prefix=$MSG_1464
+    check "exit code" 20 "$RUN_RC"
+    check "standard output" "" "$RUN_OUT"
+    check_contains "message $1" "$prefix$2" "$RUN_ERR"
+    check "ended within ${bound_ms} ms and ${slack_ms} ms for the start" 1 \
+        "$((elapsed <= bound_ms + slack_ms))"
+}
+
+# timed_orv ARG...: orv, with START set to when it began.
+timed_orv() {
+    START=$(now_ms)
+    orv "$@"
+}
+
+gpg_sandbox_start
+orv kept /u keeper /p Pw-Hyg-Kept-1
+check "a logon stored before the faults" "orvane/KEPT/KEEPER" "$(store_entries)"
+
+case_name "no password store at all"
+export PASSWORD_STORE_DIR=$GPG_SANDBOX/no-store
+for op in "1464|sys1 /u user1 /p Pw-Hyg-Fault-1" "1465|sys1 /c" "1465|/c"; do
+    read -r -a args <<<"${op#*|}"
+    timed_orv "${args[@]}"
+    expect_failure "${op%%|*}" "there is no password store at $PASSWORD_STORE_DIR; run pass init KEYID" "$START"
+done
+check "the read" "failure: there is no password store at $PASSWORD_STORE_DIR; run pass init KEYID with the ID of your GnuPG key" \
+    "$(logon_read sys1 -)"
+unset PASSWORD_STORE_DIR
+
+case_name "a store without .gpg-id"
+mv "$STORE/.gpg-id" "$GPG_SANDBOX/gpg-id"
+timed_orv sys1 /u user1 /p Pw-Hyg-Fault-2
+expect_failure 1464 "the password store $STORE is not initialised (it has no .gpg-id naming the keys to encrypt to); run pass init KEYID" "$START"
+check "entries" "orvane/KEPT/KEEPER" "$(store_entries)"
+mv "$GPG_SANDBOX/gpg-id" "$STORE/.gpg-id"
+
+case_name "keys that cannot encrypt"
+sign_only=$(gpg_new_key "Sign Only" ed25519 sign)
+expired=$(gpg_new_key "Expired Key" rsa2048 default)
+gpg --batch --quick-set-expire "$expired" 20200101T000000 '*' >/dev/null 2>&1
+gpg --batch --quick-set-expire "$expired" 20200101T000000 >/dev/null 2>&1
+# .gpg-id content | the start of the reason
+keyfaults=(
+    "$sign_only|the key"
+    "$expired|the key"
+    "0123456789ABCDEF0123456789ABCDEF01234567|the key"
+    "# only a comment|$STORE/.gpg-id names no key, so nothing can be encrypted; run pass init KEYID"
+    "--hidden|$STORE/.gpg-id names a key that starts with \"-\""
+)
+cp "$STORE/.gpg-id" "$GPG_SANDBOX/gpg-id"
+for row in "${keyfaults[@]}"; do
+    printf '%s\n' "${row%%|*}" >"$STORE/.gpg-id"
+    case_name "keys that cannot encrypt: $(cut -c1-20 <<<"${row%%|*}")"
+    timed_orv kept /u other /p Pw-Hyg-Fault-3
+    expect_failure 1464 "${row#*|}" "$START"
+    [[ "${row#*|}" == "the key" ]] && check_contains "hint" "cannot be used to encrypt" "$RUN_ERR"
+    check_contains "hint" "pass init KEYID" "$RUN_ERR"
+    check "entries" "orvane/KEPT/KEEPER" "$(store_entries)"
+    check "the kept logon" "KEEPER same" "$(logon_read kept Pw-Hyg-Kept-1)"
+done
+cp "$GPG_SANDBOX/gpg-id" "$STORE/.gpg-id"
+case_name "the nearest .gpg-id counts, as pass finds it"
+printf '%s\n' "$sign_only" >"$STORE/orvane/.gpg-id"
+timed_orv kept /u other /p Pw-Hyg-Fault-4
+expect_failure 1464 "the key" "$START"
+check_contains "the file named" "$STORE/orvane/.gpg-id" "$RUN_ERR"
+rm "$STORE/orvane/.gpg-id"
+
+case_name "gpg-agent stopped: setting needs no agent, reading fails within the bound"
+agent=$(pgrep -u "$(id -u)" -f "gpg-agent --homedir $GNUPGHOME" | head -1)
+[[ -z "$agent" ]] && gpgconf --launch gpg-agent && agent=$(pgrep -u "$(id -u)" -f "gpg-agent --homedir $GNUPGHOME" | head -1)
+check "the agent runs" 1 "$([[ -n "$agent" ]] && echo 1)"
+kill -STOP "$agent"
+timed_orv stopped /u user5 /p Pw-Hyg-Fault-5
+expect_run 0 "$MSG_1441" ""
+START=$(now_ms)
+read_out=$(logon_read stopped Pw-Hyg-Fault-5)
+check "the read fails or answers" 1 "$([[ "$read_out" == "USER5 same" || "$read_out" == failure:* ]] && echo 1)"
+check "the read ended within the bound" 1 "$(($(now_ms) - START <= bound_ms + slack_ms))"
+kill -CONT "$agent"
+check "the read once the agent answers" "USER5 same" "$(logon_read stopped Pw-Hyg-Fault-5)"
+
+case_name "gpg-agent killed mid-run"
+agent=$(pgrep -u "$(id -u)" -f "gpg-agent --homedir $GNUPGHOME" | head -1)
+kill -STOP "$agent"
+START=$(now_ms)
+printf '%s' Pw-Hyg-Fault-5 | "$LOGONREAD" stopped >"$E2E_RUNS/killed.out" &
+reader=$!
+orv_bg killed-set stopped /u user6 /p Pw-Hyg-Fault-6
+setter=$BG_PID
+sleep 1
+kill -KILL "$agent"
+wait "$reader"
+read_exact read_out "$E2E_RUNS/killed.out"
+check "the read fails or answers" 1 "$([[ "$read_out" == "USER5 same"$'\n' || "$read_out" == "USER6 "* || "$read_out" == failure:* ]] && echo 1)"
+wait "$setter"
+check "the set" 0 "$?"
+check "both ended within the bound" 1 "$(($(now_ms) - START <= bound_ms + slack_ms))"
+check "entries" "$(printf 'orvane/KEPT/KEEPER\norvane/STOPPED/USER6')" "$(store_entries)"
+check "the read with a new agent" "USER6 same" "$(logon_read stopped Pw-Hyg-Fault-6)"
+
+case_name "a secret key with a passphrase, and nobody to type it"
+guarded=$(gpg_new_key "Guarded Key" default default "pp-$$-guarded")
+gpgconf --kill gpg-agent   # forgets the passphrase it was given
+# A pinentry that would hang: the read must not ask it anything.
+printf '#!/bin/sh\nsleep 600\n' >"$GPG_SANDBOX/pinentry-hangs"
+chmod +x "$GPG_SANDBOX/pinentry-hangs"
+printf 'pinentry-program %s\n' "$GPG_SANDBOX/pinentry-hangs" >"$GNUPGHOME/gpg-agent.conf"
+command pass init -p orvane/GUARDED "$guarded" >/dev/null
+timed_orv guarded /u user7 /p Pw-Hyg-Fault-7
+expect_run 0 "$MSG_1441" ""
+START=$(now_ms)
+check "the read" "failure: the secret key needs its passphrase, and this command cannot answer the prompt for it; unlock the key in gpg-agent first (for example with pass show), or use a key without a passphrase" \
+    "$(logon_read guarded Pw-Hyg-Fault-7)"
+check "the read ended within the bound" 1 "$(($(now_ms) - START <= bound_ms + slack_ms))"
+check "no pinentry was started" "" "$(pgrep -f "$GPG_SANDBOX/pinentry-hangs")"
+check "the entry is there for pass" "orvane/GUARDED/USER7" "$(store_entries | grep GUARDED)"
+
+case_name "a store this user cannot write"
+# As root every folder is writable: the command runs as nobody, in a sandbox of nobody's own
+# whose store belongs to root.
+if (($(id -u) == 0)); then
+    as_other=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+    other_home=$GPG_SANDBOX/nobody
+    mkdir -p "$other_home/.gnupg" "$other_home/config/orvane" "$other_home/run"
+    chmod 755 "$GPG_SANDBOX"
+    chmod 700 "$other_home/.gnupg" "$other_home/run"
+    cp "$XDG_CONFIG_HOME/orvane/vault.conf" "$other_home/config/orvane/"
+    chown -R 65534:65534 "$other_home"
+    other_env=(env HOME="$other_home" GNUPGHOME="$other_home/.gnupg" XDG_CONFIG_HOME="$other_home/config"
+               XDG_RUNTIME_DIR="$other_home/run")
+    other_key=$("${as_other[@]}" "${other_env[@]}" bash -c ". '$here/../sandbox/gnupg.sh'; gpg_new_key 'Other User'")
+    mkdir -m 755 "$other_home/.password-store"
+    printf '%s\n' "$other_key" >"$other_home/.password-store/.gpg-id"
+    on_exit "'${as_other[*]}' ${other_env[*]} gpgconf --kill all >/dev/null 2>&1 || true"
+    for op in "1464|sys1 /u user1 /p Pw-Hyg-Fault-8" "1465|kept /c"; do
+        read -r -a args <<<"${op#*|}"
+        E2E_SECRETS+=(Pw-Hyg-Fault-8)
+        START=$(now_ms)
+        RUN_ERR=$("${as_other[@]}" "${other_env[@]}" "$ORVLOGON" "${args[@]}" 2>&1 >/dev/null </dev/null)
+        RUN_RC=$?
+        RUN_OUT=""
+        if [[ ${op%%|*} == 1464 ]]; then
+            expect_failure 1464 "could not make the folder $other_home/.password-store/orvane (Permission denied); check that the password store belongs to this user and can be written" "$START"
+        else
+            # Nothing of this command's is in that store, so there is nothing to clear.
+            check "clearing a store with nothing of ours" 0 "$RUN_RC"
+        fi
+    done
+    check "the unwritable store" ".gpg-id" "$(ls -A "$other_home/.password-store")"
+    "${as_other[@]}" "${other_env[@]}" gpgconf --kill all >/dev/null 2>&1
+else
+    chmod 555 "$STORE/orvane/KEPT"
+    timed_orv kept /u other /p Pw-Hyg-Fault-8
+    expect_failure 1464 "could not write in the folder $STORE/orvane/KEPT (Permission denied)" "$START"
+    timed_orv kept /c
+    expect_failure 1465 "could not remove an entry from $STORE/orvane/KEPT (Permission denied)" "$START"
+    chmod 755 "$STORE/orvane/KEPT"
+fi
+
+case_name "a store kept in git that refuses the commit"
+command pass git init >/dev/null 2>&1
+printf '#!/bin/sh\nexit 1\n' >"$STORE/.git/hooks/pre-commit"
+chmod +x "$STORE/.git/hooks/pre-commit"
+timed_orv refused /u user10 /p Pw-Hyg-Fault-10
+expect_failure 1464 "the password store holds the new default logon, but git did not record the change (git commit failed" "$START"
+check_contains "hint" "commit it with pass git commit" "$RUN_ERR"
+check "what the reason says the store holds" "orvane/REFUSED/USER10 same" \
+    "$(store_entries | grep REFUSED) $(store_secret orvane/REFUSED/USER10 Pw-Hyg-Fault-10)"
+timed_orv refused /c
+expect_failure 1465 "the password store no longer holds the default logon, but git did not record the change" "$START"
+check "entries of the system" "" "$(store_entries | grep REFUSED)"
+rm "$STORE/.git/hooks/pre-commit"
+
+case_name "after the faults, a sound store works"
+orv healthy /u user9 /p Pw-Hyg-Fault-9
+expect_run 0 "$MSG_1441" ""
+check "the read" "USER9 same" "$(logon_read healthy Pw-Hyg-Fault-9)"
+check "pass show" same "$(store_secret orvane/HEALTHY/USER9 Pw-Hyg-Fault-9)"
+
+case_name "no password in the clear in any file of the store or the GnuPG home"
+check_no_secret_in "$GPG_SANDBOX" "the sandbox's files"
+
+e2e_finish

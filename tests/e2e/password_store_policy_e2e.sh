@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The administrator's policy file pins the vault for every user: its line "vault = NAME" wins
+# over the user's vault.conf. Any other value there is a policy that cannot be understood, which
+# turns the command off.
+#
+# Needs ORV_POLICY_FILE (the path built into the library) and ORV_BUILD_DIR: the file is written
+# only when it lies inside the build tree, never at a path of the machine's own.
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=/dev/null
+. "$here/e2e_lib.sh"
+# shellcheck source=/dev/null
+. "$here/../sandbox/gnupg.sh"
+
+policy=${ORV_POLICY_FILE:?ORV_POLICY_FILE must name the policy file built into the library}
+build=${ORV_BUILD_DIR:?ORV_BUILD_DIR must name the build tree}
+if [[ "$(realpath -m "$policy")" != "$(realpath -m "$build")"/* ]]; then
+    echo "SKIP: the policy file $policy is not inside the build tree $build;"
+    echo "      configure with -DCMAKE_INSTALL_SYSCONFDIR=<build dir>/etc to run these cases"
+    printf '%d passed, %d failed\n' 0 0
+    exit 77
+fi
+if [[ -e "$policy" ]]; then
+    echo "a policy file is already at $policy; remove it first"
+    exit 1
+fi
+mkdir -p "$(dirname "$policy")"
+on_exit 'rm -f "$policy"'
+gpg_sandbox_start
+conf=$XDG_CONFIG_HOME/orvane/vault.conf
+
+# policy file | user's vault.conf | where the logon goes: "store", or the start of the reason
+rows=(
+    "vault = password-store|vault = secret-service|store"
+    "4301 = 1\nvault = password-store # every user|# none chosen|store"
+    "vault = secret-service|vault = password-store|no D-Bus session bus is reachable"
+    "# no vault pinned|vault = password-store|store"
+    "vault = password-store|vault = rubbish|store"
+)
+for row in "${rows[@]}"; do
+    IFS='|' read -r pinned chosen where <<<"$row"
+    printf "$pinned\n" >"$policy"
+    printf "$chosen\n" >"$conf"
+    case_name "policy <$pinned>, vault.conf <$chosen>"
+    orv sys1 /u user1 /p Pw-Hyg-Pinned-31
+    if [[ $where == store ]]; then
+        expect_run 0 "$MSG_1441" ""
+        check "entries" "orvane/SYS1/USER1" "$(store_entries)"
+        orv /c
+        expect_run 0 "$MSG_1463" ""
+    else
+        check "exit code" 20 "$RUN_RC"
+        check_contains "reason" "$MSG_1464$where" "$RUN_ERR"
+        check "entries" "" "$(store_entries)"
+    fi
+done
+
+case_name "a vault the policy cannot name turns the command off"
+printf 'vault = pass\n' >"$policy"
+printf 'vault = password-store\n' >"$conf"
+for argline in "sys1 /u user1 /p Pw-Hyg-Pinned-32" "/c" "/?"; do
+    read -r -a args <<<"$argline"
+    orv "${args[@]}"
+    expect_run 20 "" ""
+done
+check "entries" "" "$(store_entries)"
+
+e2e_finish

@@ -1,0 +1,93 @@
+# A private GnuPG home and password store for the end-to-end scripts (sourced, after e2e_lib.sh).
+#
+# gpg_sandbox_start makes a temporary HOME with its own XDG folders and GNUPGHOME, a key without
+# a passphrase (fingerprint in GPG_KEY), a password store initialised with it by `pass init`, and
+# the line that chooses it in the user's vault.conf. No session bus: every variable that could
+# lead to one, or to the user's own keyring, GnuPG home or store, is replaced or removed. The
+# GnuPG agent started in it is stopped, and the folder removed, when the script ends. (`pass` is
+# e2e_lib.sh's tally: the password manager is run as `command pass`.)
+#
+# After it: GPG_SANDBOX (the temporary folder; HOME is inside it), GPG_KEY, STORE (the store).
+
+GPG_SANDBOX=""
+
+gpg_sandbox_require() {
+    local tool missing=()
+    for tool in gpg gpgconf gpg-agent command pass git; do
+        command -v "$tool" >/dev/null || missing+=("$tool")
+    done
+    if ((${#missing[@]})); then
+        echo "missing tools: ${missing[*]} (Debian packages gnupg, gpg-agent, pass, git)"
+        exit 1
+    fi
+}
+
+gpg_sandbox_stop() {
+    if [[ -n "$GPG_SANDBOX" ]]; then
+        gpgconf --kill all >/dev/null 2>&1
+        rm -rf "$GPG_SANDBOX"
+    fi
+    GPG_SANDBOX=""
+}
+
+# gpg_new_key NAME [ALGO USAGE [PASSPHRASE]]: makes a key in GNUPGHOME, prints its fingerprint.
+gpg_new_key() {
+    local name=$1 algo=${2:-default} usage=${3:-default} passphrase=${4:-}
+    gpg --batch --pinentry-mode loopback --passphrase "$passphrase" \
+        --quick-gen-key "$name <${name// /-}@orvane.invalid>" "$algo" "$usage" never >/dev/null 2>&1 || return 1
+    gpg --list-keys --with-colons "<${name// /-}@orvane.invalid>" | awk -F: '/^fpr/ { print $10; exit }'
+}
+
+gpg_sandbox_start() {
+    gpg_sandbox_require
+    GPG_SANDBOX=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-sandbox.XXXXXX")
+    on_exit gpg_sandbox_stop
+    mkdir -p "$GPG_SANDBOX"/{home,run,data,config,cache}
+    chmod 700 "$GPG_SANDBOX/run"
+    unset DBUS_SESSION_BUS_ADDRESS DBUS_STARTER_ADDRESS DBUS_STARTER_BUS_TYPE \
+        GNOME_KEYRING_CONTROL GNOME_KEYRING_PID SSH_AUTH_SOCK DISPLAY WAYLAND_DISPLAY \
+        GPG_AGENT_INFO GPG_TTY PASSWORD_STORE_DIR PASSWORD_STORE_KEY PASSWORD_STORE_GPG_OPTS \
+        PASSWORD_STORE_SIGNING_KEY XDG_DATA_DIRS XDG_CONFIG_DIRS XDG_SESSION_ID \
+        GIT_DIR GIT_WORK_TREE GIT_CONFIG_GLOBAL GIT_CONFIG_SYSTEM
+    export HOME="$GPG_SANDBOX/home" XDG_RUNTIME_DIR="$GPG_SANDBOX/run" \
+        XDG_DATA_HOME="$GPG_SANDBOX/data" XDG_CONFIG_HOME="$GPG_SANDBOX/config" \
+        XDG_CACHE_HOME="$GPG_SANDBOX/cache" GNUPGHOME="$GPG_SANDBOX/home/.gnupg" \
+        GIT_CONFIG_NOSYSTEM=1
+    STORE=$HOME/.password-store
+    mkdir -m 700 "$GNUPGHOME"
+    # The commits of `command pass git` need a name; the machine's own git settings are not read.
+    git config --global user.name "Orvane Test"
+    git config --global user.email "test@orvane.invalid"
+    if ! GPG_KEY=$(gpg_new_key "Orvane Test") || [[ -z "$GPG_KEY" ]]; then
+        echo "the sandbox's GnuPG key could not be made"
+        exit 1
+    fi
+    if ! command pass init "$GPG_KEY" >/dev/null; then
+        echo "command pass init failed in the sandbox"
+        exit 1
+    fi
+    mkdir -p "$XDG_CONFIG_HOME/orvane"
+    printf 'vault = password-store\n' >"$XDG_CONFIG_HOME/orvane/vault.conf"
+}
+
+# ---- Looking into the store with pass, independently of the command ------------------------------
+
+# store_entries: every entry under orvane/, one path per line (as pass names them), sorted.
+store_entries() {
+    [[ -d "$STORE/orvane" ]] || return 0
+    (cd "$STORE" && find orvane -name '*.gpg' -printf '%p\n' | sed 's/\.gpg$//' | LC_ALL=C sort)
+}
+
+# store_secret ENTRY PASSWORD: "same" when `command pass show ENTRY` prints exactly PASSWORD, "other"
+# when it prints something else, "unreadable" when it fails. Nothing is written to a file.
+store_secret() {
+    local shown
+    if ! shown=$(command pass show "$1" 2>/dev/null; printf x); then echo unreadable; return; fi
+    if [[ "${shown%x}" == "$2" ]]; then echo same; else echo other; fi
+}
+
+# logon_read SYSTEM PASSWORD: what the core library's read gives (test tool logonread): "USER
+# same", "USER other", "none", or "failure: REASON".
+logon_read() {
+    printf '%s' "$2" | "$LOGONREAD" "$1"
+}
