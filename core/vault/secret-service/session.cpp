@@ -1,5 +1,6 @@
 #include "vault/secret-service/session.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -173,6 +174,7 @@ bool Session::searchItems(GHashTable* attrs, ItemInfos& items) {
     Paths paths = unlocked;
     paths.insert(paths.end(), locked.begin(), locked.end());
     std::vector<bool> gone(paths.size(), false);
+    std::string goneDetail;
     items.resize(paths.size());
     const bool loaded = many(
         paths.size(),
@@ -184,8 +186,9 @@ bool Session::searchItems(GHashTable* attrs, ItemInfos& items) {
             GError* raw = nullptr;
             const ItemPtr item(api().secret_item_new_for_dbus_path_finish(result, &raw));
             if (!item) {
-                // Another run removed it since the search.
+                // Another run may have removed it since the search; a later search tells.
                 if (isGone(raw)) {
+                    if (goneDetail.empty() && raw->message != nullptr) goneDetail = raw->message;
                     api().g_error_free(raw);
                     gone[i] = true;
                     return true;
@@ -199,6 +202,22 @@ bool Session::searchItems(GHashTable* attrs, ItemInfos& items) {
             return true;
         });
     if (!loaded) return false;
+    if (std::find(gone.begin(), gone.end(), true) != gone.end()) {
+        // An item that is still listed but cannot be loaded is not gone: the service refuses
+        // to show it, and a run that cannot see an item must not act as if it were not there.
+        Paths nowUnlocked, nowLocked;
+        if (!searchPaths(attrs, nowUnlocked, nowLocked)) return false;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const bool listed =
+                std::find(nowUnlocked.begin(), nowUnlocked.end(), paths[i]) != nowUnlocked.end() ||
+                std::find(nowLocked.begin(), nowLocked.end(), paths[i]) != nowLocked.end();
+            if (gone[i] && listed) {
+                reason_ = "the Secret Service lists a default logon but does not show it (" +
+                          goneDetail + "); check the session bus policy for this user.";
+                return false;
+            }
+        }
+    }
     ItemInfos found;
     for (std::size_t i = 0; i < items.size(); ++i)
         if (!gone[i]) found.push_back(std::move(items[i]));
@@ -385,12 +404,12 @@ std::string Session::describe(Step step, const GError* error) const {
         g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_CHILD_EXITED) ||
         g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND) ||
         g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_FAILED);
-    if (step == Step::Service || noService)
-        return std::string("no Secret Service answers on the session bus") + detail + "; " +
-               kNoServiceHint + ".";
     if (g.g_error_matches(error, dbus, G_DBUS_ERROR_ACCESS_DENIED))
         return "the Secret Service refused access" + detail +
                "; check the session bus policy for this user.";
+    if (step == Step::Service || noService)
+        return std::string("no Secret Service answers on the session bus") + detail + "; " +
+               kNoServiceHint + ".";
     switch (step) {
     case Step::Store:
         return "the Secret Service refused to store the default logon" + detail +

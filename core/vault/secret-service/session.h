@@ -32,7 +32,7 @@ inline constexpr const char* kNoServiceHint =
 inline constexpr const char* kNoKeyringReason =
     "the Secret Service has no default keyring to store the logon in, and this command cannot "
     "answer the prompt that makes one; create a default keyring (for example by logging in to the "
-    "desktop session, or with a password manager such as seahorse) and try again.";
+    "desktop session) and try again.";
 
 // Every step returns false on failure, with reason() saying why for the user. Made only once the
 // client library is loaded.
