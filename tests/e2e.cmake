@@ -11,6 +11,17 @@ if(NOT WIN32)
       SKIP_RETURN_CODE 77
       LABELS e2e)
   endforeach()
+  # Overlapping runs, and a vault that refuses or delays one call: each script is given the
+  # build's bound of one vault operation.
+  foreach(name vault_overlap vault_truth)
+    add_test(NAME e2e.${name} COMMAND bash ${e2e_dir}/${name}.sh ${ORV_VAULT_TIMEOUT_MS})
+    set_tests_properties(e2e.${name} PROPERTIES
+      ENVIRONMENT "ORVLOGON=$<TARGET_FILE:orvlogon>"
+      TIMEOUT 900
+      LABELS e2e)
+  endforeach()
+  # 100 runs at once: alone on the machine, so that other tests neither slow it nor are slowed.
+  set_tests_properties(e2e.vault_overlap PROPERTIES RUN_SERIAL TRUE)
   # The policy file is fixed when the library is built and read by every run of the command, so
   # nothing else may run while that test has it in place.
   set_tests_properties(e2e.policy PROPERTIES RUN_SERIAL TRUE)
