@@ -8,6 +8,8 @@
 #   3. A second keyring that is locked when the daemon starts: its items are in no search, so
 #      clearing must fail and name it.
 #   4. A Secret Service that has no keyring at all: the reason says so, not that one is locked.
+#   5. A Secret Service that answers Item.Delete with "no such method" or "no such interface"
+#      (fake_secret_service.cpp, built here): it removed nothing, and clearing fails.
 # The rule: 1441 only when the system's logon is exactly the new one; 1464 only when the system
 # holds what it held before, or else the reason says what it holds; 1463 only when nothing of the
 # system (of any system, for clear all) is left. Every reason ends with a full stop.
@@ -226,5 +228,30 @@ check_contains "the reason names the cause" "has no default keyring" "$RUN_ERR"
 check "the reason does not speak of a lock" "" "$(grep -o locked <<<"$RUN_ERR")"
 reason_ends_sentence
 sandbox_stop
+
+# ---- 5. A Secret Service that does not know Item.Delete ------------------------------------------
+
+fake=$looked_up/fake_secret_service
+# shellcheck disable=SC2046
+if ! g++ -std=c++17 -O1 -o "$fake" "$here/fake_secret_service.cpp" \
+        $(pkg-config --cflags --libs gio-2.0); then
+    fail "fake_secret_service.cpp does not build (needs g++ and libglib2.0-dev)"
+fi
+for error in org.freedesktop.DBus.Error.UnknownMethod org.freedesktop.DBus.Error.UnknownInterface; do
+    case_name "a Secret Service that answers Item.Delete with $error"
+    sandbox_start --bus-only
+    "$fake" "$error" KEPTSYS >"$SANDBOX_ROOT/fake.out" 2>&1 </dev/null &
+    SANDBOX_KEYRING_PID=$!
+    sandbox_poll grep -q ready "$SANDBOX_ROOT/fake.out" || fail "the fake Secret Service did not come up"
+    for op in "KEPTSYS /c" "/c"; do
+        read -r -a words <<<"$op"
+        orv "${words[@]}"
+        check "$op: exit code" 20 "$RUN_RC"
+        check_contains "$op: message 1465" "$MSG_1465" "$RUN_ERR"
+        check_contains "$op: the reason" "did not remove a default logon" "$RUN_ERR"
+        reason_ends_sentence
+    done
+    sandbox_stop
+done
 
 e2e_finish

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The Windows build under Wine with overlapping runs on the same systems, held to the rule that
+# vault_overlap.sh holds the Linux build to: a system that at least one run set and none cleared
+# holds exactly one logon, whole (user ID and password of the same run), from a run that set it;
+# a system that a run cleared is either cleared or holds one such whole logon. The Credential
+# Manager keeps one credential per target and each run writes its credential in one call, so the
+# rule holds by itself here; this shows it.
+#   1. 100 runs at once set one system, each with a user ID and a password of its own
+#      (ORV_WINE_OVERLAP_ROUNDS times, default 3).
+#   2. Mixed rounds: sets of two systems and clears of one, all at once. Clear all joins them with
+#      ORV_WINE_LOAD=1 only (Wine's CredEnumerate is not safe against a writer; see
+#      wine_concurrency.sh).
+#
+#   tests/e2e/wine_overlap.sh BUILD_WIN
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source=../../scripts/lib/wine-sandbox.sh
+. "$root/scripts/lib/wine-sandbox.sh"
+
+win_build=$(cd "${1:?usage: wine_overlap.sh BUILD_WIN}" && pwd)
+rounds=${ORV_WINE_OVERLAP_ROUNDS:-3}
+runs=100
+orv_test_start wine-overlap "$win_build"
+orv_build_credcheck
+
+prefix='Orvane/Security/'
+hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
+password() { printf 'Pw-Hyg-WOvl-%s-%s-%s' "$1" "$2" "$3"; }
+
+declare -A pids ok
+launch() {
+    local name=$1
+    shift
+    orv_run "$work/$name.out" "$work/$name.err" "$@" &
+    pids[$name]=$!
+}
+# finish NAME: waits for the run; every run ends 0 with nothing on standard error.
+finish() {
+    local rc
+    wait "${pids[$1]}"
+    rc=$?
+    ok[$1]=0
+    [ "$rc" = 0 ] && [ ! -s "$work/$1.err" ] && ok[$1]=1
+    orv_check "$1 ended 0 and wrote no error" test "${ok[$1]}" = 1
+}
+
+# expect_rule SYSTEM ROUND SET_PREFIX CLEARED: the rule for SYSTEM after ROUND; the runs that set
+# it are named SET_PREFIX<index> with the user ID U<index>; CLEARED is 1 when a clear succeeded.
+expect_rule() {
+    local system=$1 round=$2 set_prefix=$3 cleared=$4 got user index
+    got=$(credcheck get "$prefix$system" | grep -v '^persist=' | tr '\n' ' ')
+    if [ -z "$got" ]; then
+        orv_check "$system after round $round: cleared, as a clear ran" test "$cleared" = 1
+        return
+    fi
+    user=$(sed -n 's/^user=\([^ ]*\) .*/\1/p' <<<"$got")
+    index=${user#U}
+    orv_check "$system after round $round: one whole logon of a run that set it ($user)" \
+        test "${ok[$set_prefix$index]:-0}" = 1 -a \
+        "$got" = "user=$user blob=$(hex "$(password "$system" "$round" "$index")") "
+    orv_check "$system after round $round: one credential" \
+        test "$(credcheck count "$prefix$system")" = 1
+}
+
+for ((round = 1; round <= rounds; round++)); do
+    ok=()
+    for ((i = 1; i <= runs; i++)); do
+        launch "one$i" WONE /u "u$i" /p "$(password WONE "$round" "$i")"
+    done
+    for ((i = 1; i <= runs; i++)); do finish "one$i"; done
+    expect_rule WONE "$round" one 0
+done
+
+for ((round = 1; round <= 2; round++)); do
+    ok=()
+    for ((i = 1; i <= 40; i++)); do
+        launch "a$i" WMIXA /u "u$i" /p "$(password WMIXA "$round" "$i")"
+        launch "b$i" WMIXB /u "u$i" /p "$(password WMIXB "$round" "$i")"
+        if ((i % 8 == 0)); then launch "clear-a$i" WMIXA /c; fi
+        if [ "${ORV_WINE_LOAD:-0}" = 1 ] && ((i == 20)); then launch clear-all /c; fi
+    done
+    cleared_a=0 cleared_b=0
+    for ((i = 1; i <= 40; i++)); do
+        finish "a$i"
+        finish "b$i"
+        if ((i % 8 == 0)); then
+            finish "clear-a$i"
+            [ "${ok[clear-a$i]}" = 1 ] && cleared_a=1
+        fi
+    done
+    if [ -n "${pids[clear-all]:-}" ]; then
+        finish clear-all
+        [ "${ok[clear-all]}" = 1 ] && cleared_a=1 cleared_b=1
+        unset 'pids[clear-all]'
+    fi
+    expect_rule WMIXA "$round" a "$cleared_a"
+    expect_rule WMIXB "$round" b "$cleared_b"
+done
+
+orv_run "$work/c.out" "$work/c.err" /c
+orv_check "a quiet clear all afterwards leaves no default logon" \
+    test "$(credcheck count "$prefix*")" = 0
+
+# No run's output holds a password.
+orv_check "no password in any output" test -z "$(grep -l 'Pw-Hyg-' "$work"/*.out "$work"/*.err 2>/dev/null)"
+orv_summary
