@@ -36,14 +36,22 @@ launch() {
     orv_run "$work/$name.out" "$work/$name.err" "$@" &
     pids[$name]=$!
 }
-# finish NAME: waits for the run; every run ends 0 with nothing on standard error.
+# finish NAME [RACING]: waits for the run, which ends 0 with nothing on standard error. With
+# RACING, a run may also end 20 with its failure message: Wine's CredWrite fails with "Key
+# deleted" (1018) when a clear of the same target removes it at that moment.
 finish() {
-    local rc
+    local rc text
     wait "${pids[$1]}"
     rc=$?
     ok[$1]=0
     [ "$rc" = 0 ] && [ ! -s "$work/$1.err" ] && ok[$1]=1
-    orv_check "$1 ended 0 and wrote no error" test "${ok[$1]}" = 1
+    text=$(orv_unix_text "$work/$1.err")
+    if [ "${2:-}" = racing ] && [ "$rc" = 20 ]; then
+        orv_check "$1 failed with its message" \
+            test "${text#The default logon could not be }" != "$text" -a ! -s "$work/$1.out"
+    else
+        orv_check "$1 ended 0 and wrote no error (it ended $rc: $text)" test "${ok[$1]}" = 1
+    fi
 }
 
 # expect_rule SYSTEM ROUND SET_PREFIX CLEARED: the rule for SYSTEM after ROUND; the runs that set
@@ -83,8 +91,8 @@ for ((round = 1; round <= 2; round++)); do
     done
     cleared_a=0 cleared_b=0
     for ((i = 1; i <= 40; i++)); do
-        finish "a$i"
-        finish "b$i"
+        finish "a$i" racing
+        finish "b$i" racing
         if ((i % 8 == 0)); then
             finish "clear-a$i"
             [ "${ok[clear-a$i]}" = 1 ] && cleared_a=1
