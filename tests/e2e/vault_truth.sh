@@ -79,6 +79,19 @@ expect_clear() {
     esac
 }
 
+# clearing_fails SYSTEM REASON: clearing SYSTEM, and clearing all, fail with REASON in message 1465.
+clearing_fails() {
+    local op
+    for op in "$1 /c" "/c"; do
+        read -r -a words <<<"$op"
+        orv "${words[@]}"
+        check "$op: exit code" 20 "$RUN_RC"
+        check_contains "$op: message 1465" "$MSG_1465" "$RUN_ERR"
+        check_contains "$op: the reason" "$2" "$RUN_ERR"
+        reason_ends_sentence
+    done
+}
+
 # Before every case: the systems OLDSYS (user OLD) and CLRSYS (user KEEP) hold a logon, NEWSYS none.
 prepare() {
     secret-tool clear xdg:schema "$ORV_SCHEMA" >/dev/null 2>&1
@@ -200,14 +213,7 @@ other_locked() {
         string:org.freedesktop.Secret.Collection string:Locked 2>/dev/null | grep -q 'boolean true'
 }
 check "the second keyring is there and locked" 0 "$(other_locked; echo $?)"
-for op in "OTHERSYS /c" "/c"; do
-    read -r -a words <<<"$op"
-    orv "${words[@]}"
-    check "$op: exit code" 20 "$RUN_RC"
-    check_contains "$op: message 1465" "$MSG_1465" "$RUN_ERR"
-    check_contains "$op: the reason names the locked keyring" 'the keyring "Other" is locked' "$RUN_ERR"
-    reason_ends_sentence
-done
+clearing_fails OTHERSYS 'the keyring "Other" is locked'
 sandbox_stop
 
 # ---- 4. A Secret Service without any keyring -----------------------------------------------------
@@ -243,14 +249,7 @@ for error in org.freedesktop.DBus.Error.UnknownMethod org.freedesktop.DBus.Error
     "$fake" "$error" KEPTSYS >"$SANDBOX_ROOT/fake.out" 2>&1 </dev/null &
     SANDBOX_KEYRING_PID=$!
     sandbox_poll grep -q ready "$SANDBOX_ROOT/fake.out" || fail "the fake Secret Service did not come up"
-    for op in "KEPTSYS /c" "/c"; do
-        read -r -a words <<<"$op"
-        orv "${words[@]}"
-        check "$op: exit code" 20 "$RUN_RC"
-        check_contains "$op: message 1465" "$MSG_1465" "$RUN_ERR"
-        check_contains "$op: the reason" "did not remove a default logon" "$RUN_ERR"
-        reason_ends_sentence
-    done
+    clearing_fails KEPTSYS "did not remove a default logon"
     sandbox_stop
 done
 
