@@ -115,9 +115,20 @@ public:
                 return takeBack(session, systemName, userId, generation, before, session.reason());
             std::string reason = session.reason();
             bool hasDefault = true;
-            if (reason == kLockedReason && session.hasDefaultKeyring(hasDefault) && !hasDefault)
-                reason = kNoKeyringReason;
-            return StoreResult::failure(reason);
+            std::string lockedLabel;
+            if (reason != kLockedReason || !session.hasDefaultKeyring(hasDefault))
+                return StoreResult::failure(reason);
+            if (!hasDefault) return StoreResult::failure(kNoKeyringReason);
+            // gnome-keyring now and then asks for a prompt to store while another run clears at
+            // the same moment, though no keyring is locked. Nothing was written then: once more.
+            if (!session.lockedKeyring(lockedLabel)) return StoreResult::failure(session.reason());
+            if (!lockedLabel.empty()) return StoreResult::failure(reason);
+            if (!session.store(systemName, userId, generation, password)) {
+                if (session.timedOut())
+                    return takeBack(session, systemName, userId, generation, before,
+                                    session.reason());
+                return StoreResult::failure(session.reason());
+            }
         }
 
         // Every item of the system but the one that the order keeps goes: the other runs that
