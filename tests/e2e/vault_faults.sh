@@ -35,6 +35,8 @@ expect_failure() {
     check "exit code" 20 "$RUN_RC"
     check "standard output" "" "$RUN_OUT"
     check_contains "message $number" "$prefix" "$RUN_ERR"
+    local text=${RUN_ERR%$'\n'}
+    check "the reason ends with a full stop: <$text>" . "${text: -1}"
     check "ended within ${bound_ms} ms and ${slack_ms} ms for the start" 1 \
         "$((elapsed <= bound_ms + slack_ms))"
 }

@@ -15,6 +15,7 @@ namespace {
 constexpr unsigned kGraceMs = kBoundMs / 5 < 1000 ? kBoundMs / 5 : 1000;
 
 std::string boundText() {
+    if (kBoundMs == 1000) return "1 second";
     if (kBoundMs % 1000 == 0) return std::to_string(kBoundMs / 1000) + " seconds";
     return std::to_string(kBoundMs) + " ms";
 }
