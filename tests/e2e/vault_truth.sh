@@ -155,13 +155,14 @@ check_contains "the reason" "For this system the keyring now holds 2 default log
 # ---- 2. The keyring's write held up past the bound -----------------------------------------------
 
 # strace holds up the daemon's first rename (the write of its keyring file) for the bound and
-# 2 s more; the daemon answers nothing meanwhile.
+# 2 s more, or every rename with SLOW_WHEN empty; the daemon answers nothing meanwhile.
 STRACE_PID=""
+SLOW_WHEN=:when=1
 slow_write() {
     local tries
     case $1 in
         on) strace -qq -o /dev/null -p "$SANDBOX_KEYRING_PID" -e trace=rename \
-                -e inject=rename:delay_enter=$(((bound_ms + 2000) * 1000)):when=1 &
+                -e inject=rename:delay_enter=$(((bound_ms + 2000) * 1000))$SLOW_WHEN &
             STRACE_PID=$!
             for ((tries = 0; tries < 100; tries++)); do
                 grep -q '^TracerPid:[[:space:]]*[1-9]' "/proc/$SANDBOX_KEYRING_PID/status" && return
@@ -182,6 +183,13 @@ e2e_on_exit stop_strace
 if ((bound_ms <= 5000)) && command -v strace >/dev/null; then
     case_name "the keyring's write held up past the bound"
     every_operation slow_write
+    # Taking the new logon back writes the file too, and is held up as long: the run cannot
+    # know what the keyring ends up with, and says so.
+    case_name "every write of the keyring held up past the bound, on replace"
+    SLOW_WHEN=""
+    prepare; slow_write on; orv OLDSYS /u new /p Pw-Hyg-Truth-new4; slow_write off
+    expect_set OLDSYS OLD=old NEW new4
+    check_contains "the reason says what may be held" "may be stored" "$RUN_ERR"
 else
     echo "note: the cases of a write held up past the bound need a build with a bound of at most" \
          "5 s (ORV_VAULT_TIMEOUT_MS, as scripts/test-sanitizers builds) and strace: skipped"

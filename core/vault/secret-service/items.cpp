@@ -96,13 +96,15 @@ namespace {
 // A generation is the time in nanoseconds, 20 decimal digits so that text order is number order,
 // then a random part that keeps two runs in the same nanosecond apart.
 constexpr std::size_t kTimeDigits = 20;
+constexpr unsigned long long kMaxTime = 9999999999999999999ULL;  // 19 nines: a year past 2286
 
 unsigned long long timeOf(const std::string& generation) {
     if (generation.size() < kTimeDigits) return 0;
     unsigned long long value = 0;
     for (std::size_t i = 0; i < kTimeDigits; ++i) {
         const char c = generation[i];
-        if (c < '0' || c > '9') return 0;
+        // Not one of ours (or past any clock): it orders by its text alone.
+        if (c < '0' || c > '9' || value > kMaxTime / 10) return 0;
         value = value * 10 + static_cast<unsigned long long>(c - '0');
     }
     return value;
