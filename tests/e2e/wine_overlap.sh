@@ -65,9 +65,10 @@ expect_rule() {
     fi
     user=$(sed -n 's/^user=\([^ ]*\) .*/\1/p' <<<"$got")
     index=${user#U}
-    orv_check "$system after round $round: one whole logon of a run that set it ($user)" \
-        test "${ok[$set_prefix$index]:-0}" = 1 -a \
-        "$got" = "user=$user blob=$(hex "$(password "$system" "$round" "$index")") "
+    orv_check "$system after round $round: the logon of $user is whole" \
+        test "$got" = "user=$user blob=$(hex "$(password "$system" "$round" "$index")") "
+    orv_check "$system after round $round: the run that set $user's logon reported it set" \
+        test "${ok[$set_prefix$index]:-0}" = 1
     orv_check "$system after round $round: one credential" \
         test "$(credcheck count "$prefix$system")" = 1
 }
