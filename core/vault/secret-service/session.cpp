@@ -62,7 +62,7 @@ bool Session::call(Start start, ResultPtr& result) {
     return true;
 }
 
-// The calls go out kRemovalsInFlight at a time: the service answers a removal only once it has
+// The calls go out kCallsInFlight at a time: the service answers a removal only once it has
 // rewritten its keyring file, and waiting for every answer in turn makes clearing a thousand
 // logons take several times as long. The bound starts afresh with every answer, so that it
 // catches a silent vault, not a large one.
@@ -71,7 +71,7 @@ bool Session::many(std::size_t count, Start start, Finish finish) {
     std::deque<std::pair<std::shared_ptr<Completion>, std::size_t>> inFlight;
     std::size_t next = 0;
     while (next < count || !inFlight.empty()) {
-        for (; next < count && inFlight.size() < kRemovalsInFlight; ++next) {
+        for (; next < count && inFlight.size() < kCallsInFlight; ++next) {
             inFlight.emplace_back(std::make_shared<Completion>(), next);
             start(next, complete, new std::shared_ptr<Completion>(inFlight.back().first));
         }
@@ -317,10 +317,8 @@ bool Session::removePaths(const Paths& unlocked, const Paths& locked, Paths& unc
 
 bool Session::removed(GAsyncResult* result, const std::string& path, Paths& unconfirmed) {
     GError* raw = nullptr;
-    if (api().secret_service_delete_item_dbus_path_finish(service_.get(), result, &raw)) {
-        ++removed_;
+    if (api().secret_service_delete_item_dbus_path_finish(service_.get(), result, &raw))
         return true;
-    }
     // Another run may have removed the item since the search: what is gone is cleared.
     const Api& g = api();
     const GQuark dbus = g.g_dbus_error_quark();

@@ -40,8 +40,8 @@ class Session {
 public:
     // Rounds of idle work run when a session ends; a few are ever needed.
     static constexpr int kDrainLimit = 64;
-    // Removals sent before the first is answered.
-    static constexpr std::size_t kRemovalsInFlight = 64;
+    // Calls of one kind (removals, item loads) sent before the first is answered.
+    static constexpr std::size_t kCallsInFlight = 64;
 
     // What the failure of one step of the conversation means to the user.
     enum class Step { Bus, Service, Store, Search, Delete, Keyrings };
@@ -85,8 +85,6 @@ public:
     void resume();
 
     bool timedOut() const { return timedOut_; }
-    // Removals that the service confirmed, in this session.
-    std::size_t removedCount() const { return removed_; }
     // The service's own words for the first unconfirmed removal.
     const std::string& unconfirmedDetail() const { return unconfirmedDetail_; }
     const std::string& reason() const { return reason_; }
@@ -120,7 +118,6 @@ private:
     bool timedOut_ = false;
     bool abandoned_ = false;
     bool resumed_ = false;
-    std::size_t removed_ = 0;
     std::string unconfirmedDetail_;
     std::string reason_;
 };
