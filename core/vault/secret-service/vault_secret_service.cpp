@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "orvcore/secret.h"
@@ -109,27 +110,9 @@ public:
             if (item.locked) return StoreResult::failure(kLockedReason);
 
         const std::string generation = nextGeneration(before);
-        if (!session.store(systemName, userId, generation, password)) {
-            // A refusal wrote nothing; a call that timed out may have written all the same.
-            if (session.timedOut())
-                return takeBack(session, systemName, userId, generation, before, session.reason());
-            std::string reason = session.reason();
-            bool hasDefault = true;
-            std::string lockedLabel;
-            if (reason != kLockedReason || !session.hasDefaultKeyring(hasDefault))
-                return StoreResult::failure(reason);
-            if (!hasDefault) return StoreResult::failure(kNoKeyringReason);
-            // gnome-keyring now and then asks for a prompt to store while another run clears at
-            // the same moment, though no keyring is locked. Nothing was written then: once more.
-            if (!session.lockedKeyring(lockedLabel)) return StoreResult::failure(session.reason());
-            if (!lockedLabel.empty()) return StoreResult::failure(reason);
-            if (!session.store(systemName, userId, generation, password)) {
-                if (session.timedOut())
-                    return takeBack(session, systemName, userId, generation, before,
-                                    session.reason());
-                return StoreResult::failure(session.reason());
-            }
-        }
+        if (std::optional<StoreResult> failed =
+                write(session, systemName, userId, generation, password, before))
+            return *failed;
 
         // Every item of the system but the one that the order keeps goes: the other runs that
         // overlap this one keep the same item, whichever of them ends last.
@@ -213,6 +196,30 @@ private:
         return StoreResult::failure(std::string("the ") + what +
                                     " is not UTF-8 text, which the Secret Service requires; "
                                     "type it in a UTF-8 locale.");
+    }
+
+    // Writes the new item of a set. Empty when it is written, else what the set reports.
+    static std::optional<StoreResult> write(Session& session, const std::string& system,
+                                            const std::string& user, const std::string& generation,
+                                            std::string_view password, const ItemInfos& before) {
+        if (session.store(system, user, generation, password)) return std::nullopt;
+        // A refusal wrote nothing; a call that timed out may have written all the same.
+        if (session.timedOut())
+            return takeBack(session, system, user, generation, before, session.reason());
+        const std::string reason = session.reason();
+        bool hasDefault = true;
+        if (reason != kLockedReason || !session.hasDefaultKeyring(hasDefault))
+            return StoreResult::failure(reason);
+        if (!hasDefault) return StoreResult::failure(kNoKeyringReason);
+        // gnome-keyring now and then asks for a prompt to store while another run clears at the
+        // same moment, though no keyring is locked. Nothing was written then: once more.
+        std::string lockedLabel;
+        if (!session.lockedKeyring(lockedLabel)) return StoreResult::failure(session.reason());
+        if (!lockedLabel.empty()) return StoreResult::failure(reason);
+        if (session.store(system, user, generation, password)) return std::nullopt;
+        if (session.timedOut())
+            return takeBack(session, system, user, generation, before, session.reason());
+        return StoreResult::failure(session.reason());
     }
 
     // After a step of a set failed or timed out: removes the item that this run may have written,
