@@ -154,15 +154,16 @@ check_contains "the reason" "For this system the keyring now holds 2 default log
 
 # ---- 2. The keyring's write held up past the bound -----------------------------------------------
 
-# strace holds up the daemon's first rename (the write of its keyring file) for the bound and
-# 2 s more, or every rename with SLOW_WHEN empty; the daemon answers nothing meanwhile.
+# strace holds up the daemon's first rename (the write of its keyring file) for one and a half
+# bounds, or every rename with SLOW_WHEN empty; the daemon answers nothing meanwhile. Half a bound
+# each way: the store is surely late, and what follows surely fits in the one more bound.
 STRACE_PID=""
 SLOW_WHEN=:when=1
 slow_write() {
     local tries
     case $1 in
         on) strace -qq -o /dev/null -p "$SANDBOX_KEYRING_PID" -e trace=rename \
-                -e inject=rename:delay_enter=$(((bound_ms + 2000) * 1000))$SLOW_WHEN &
+                -e inject=rename:delay_enter=$((bound_ms * 3 / 2 * 1000))$SLOW_WHEN &
             STRACE_PID=$!
             for ((tries = 0; tries < 100; tries++)); do
                 grep -q '^TracerPid:[[:space:]]*[1-9]' "/proc/$SANDBOX_KEYRING_PID/status" && return
