@@ -7,9 +7,12 @@
 # rule holds by itself here; this shows it.
 #   1. 100 runs at once set one system, each with a user ID and a password of its own
 #      (ORV_WINE_OVERLAP_ROUNDS times, default 3).
-#   2. Mixed rounds: sets of two systems and clears of one, all at once. Clear all joins them with
-#      ORV_WINE_LOAD=1 only (Wine's CredEnumerate is not safe against a writer; see
-#      wine_concurrency.sh).
+#   2. With ORV_WINE_LOAD=1 only: mixed rounds of sets of two systems, clears of one and a clear
+#      all, all at once. Wine's CredWrite is not one step, as Windows' is: it writes the
+#      credential's values into a registry key one by one, and a clear that deletes the key in
+#      between makes it fail with "Key deleted" (1018), or now and then (about one mixed round in
+#      thirty here) leaves the user ID of one run with the password of another. Clear all has a
+#      fault of Wine's own as well (see wine_concurrency.sh).
 #
 #   tests/e2e/wine_overlap.sh BUILD_WIN
 set -u
@@ -54,6 +57,19 @@ finish() {
     fi
 }
 
+# whose CREDENTIAL SYSTEM ROUND: which run's password the credential holds, by the run's user ID,
+# so that a failure says it without showing the password.
+whose() {
+    local i
+    for ((i = 1; i <= runs; i++)); do
+        if [ "${1#* }" = "blob=$(hex "$(password "$2" "$3" "$i")") " ]; then
+            echo "the password of U$i"
+            return
+        fi
+    done
+    echo "the password of no run"
+}
+
 # expect_rule SYSTEM ROUND SET_PREFIX CLEARED: the rule for SYSTEM after ROUND; the runs that set
 # it are named SET_PREFIX<index> with the user ID U<index>; CLEARED is 1 when a clear succeeded.
 expect_rule() {
@@ -65,7 +81,7 @@ expect_rule() {
     fi
     user=$(sed -n 's/^user=\([^ ]*\) .*/\1/p' <<<"$got")
     index=${user#U}
-    orv_check "$system after round $round: the logon of $user is whole" \
+    orv_check "$system after round $round: the logon of $user is whole ($(whose "$got" "$system" "$round"))" \
         test "$got" = "user=$user blob=$(hex "$(password "$system" "$round" "$index")") "
     orv_check "$system after round $round: the run that set $user's logon reported it set" \
         test "${ok[$set_prefix$index]:-0}" = 1
@@ -82,13 +98,15 @@ for ((round = 1; round <= rounds; round++)); do
     expect_rule WONE "$round" one 0
 done
 
-for ((round = 1; round <= 2; round++)); do
+mixed_rounds=0
+[ "${ORV_WINE_LOAD:-0}" = 1 ] && mixed_rounds=2
+for ((round = 1; round <= mixed_rounds; round++)); do
     ok=()
     for ((i = 1; i <= 40; i++)); do
         launch "a$i" WMIXA /u "u$i" /p "$(password WMIXA "$round" "$i")"
         launch "b$i" WMIXB /u "u$i" /p "$(password WMIXB "$round" "$i")"
         if ((i % 8 == 0)); then launch "clear-a$i" WMIXA /c; fi
-        if [ "${ORV_WINE_LOAD:-0}" = 1 ] && ((i == 20)); then launch clear-all /c; fi
+        if ((i == 20)); then launch clear-all /c; fi
     done
     cleared_a=0 cleared_b=0
     for ((i = 1; i <= 40; i++)); do
