@@ -2,7 +2,7 @@
 
 # The packages a build and test of the Linux command needs (Debian names).
 ORV_LINUX_PACKAGES=(cmake ninja-build g++ pkg-config libsecret-1-dev libgtest-dev googletest
-                    libsecret-tools gnome-keyring dbus dbus-daemon)
+                    libsecret-tools gnome-keyring dbus dbus-daemon strace)
 # The Windows build and its tests under Wine.
 ORV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64)
 

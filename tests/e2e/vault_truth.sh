@@ -181,7 +181,20 @@ slow_write() {
 stop_strace() { [[ -n "$STRACE_PID" ]] && kill "$STRACE_PID" 2>/dev/null; }
 e2e_on_exit stop_strace
 
-if ((bound_ms <= 5000)) && command -v strace >/dev/null; then
+# Whether strace may attach to a running process of ours here, as it must to the daemon (a
+# container or the kernel's ptrace policy may forbid it): still attached when `timeout` ends it.
+strace_works() {
+    command -v strace >/dev/null || return 1
+    sleep 30 &
+    local sleeper=$! rc
+    timeout 1 strace -qq -o /dev/null -e trace=none -p "$sleeper" 2>/dev/null
+    rc=$?
+    kill "$sleeper"
+    wait "$sleeper" 2>/dev/null
+    ((rc == 124))
+}
+
+if ((bound_ms <= 5000)) && strace_works; then
     case_name "the keyring's write held up past the bound"
     every_operation slow_write
     # Taking the new logon back writes the file too, and is held up as long: the run cannot
@@ -193,7 +206,7 @@ if ((bound_ms <= 5000)) && command -v strace >/dev/null; then
     check_contains "the reason says what may be held" "may be stored" "$RUN_ERR"
 else
     echo "note: the cases of a write held up past the bound need a build with a bound of at most" \
-         "5 s (ORV_VAULT_TIMEOUT_MS, as scripts/test-sanitizers builds) and strace: skipped"
+         "5 s (ORV_VAULT_TIMEOUT_MS, as scripts/test-sanitizers builds) and strace that may trace: skipped"
 fi
 sandbox_stop
 
