@@ -40,8 +40,8 @@ launch() {
     pids[$name]=$!
 }
 # finish NAME [RACING]: waits for the run, which ends 0 with nothing on standard error. With
-# RACING, a run may also end 20 with its failure message: Wine's CredWrite fails with "Key
-# deleted" (1018) when a clear of the same target removes it at that moment.
+# RACING, a run may also end 20 with its failure message: Wine's CredWrite and CredEnumerate
+# fail with "Key deleted" (1018) when a clear removes a credential under them.
 finish() {
     local rc text
     wait "${pids[$1]}"
@@ -118,7 +118,7 @@ for ((round = 1; round <= mixed_rounds; round++)); do
         fi
     done
     if [ -n "${pids[clear-all]:-}" ]; then
-        finish clear-all
+        finish clear-all racing
         [ "${ok[clear-all]}" = 1 ] && cleared_a=1 cleared_b=1
         unset 'pids[clear-all]'
     fi
