@@ -11,8 +11,8 @@
 #      all, all at once. Wine's CredWrite is not one step, as Windows' is: it writes the
 #      credential's values into a registry key one by one, and a clear that deletes the key in
 #      between makes it fail with "Key deleted" (1018), or now and then (about one mixed round in
-#      thirty here) leaves the user ID of one run with the password of another. Clear all has a
-#      fault of Wine's own as well (see wine_concurrency.sh).
+#      a hundred here) leaves a logon that is not whole. Clear all has a fault of Wine's own as
+#      well (see wine_concurrency.sh).
 #
 #   tests/e2e/wine_overlap.sh BUILD_WIN
 set -u
