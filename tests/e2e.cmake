@@ -83,4 +83,8 @@ orv_e2e_test(e2e.password_store_concurrency password_store_concurrency.sh ARGS $
 orv_e2e_test(e2e.vault_faults vault_faults.sh ARGS ${orv_vault_bound_ms})
 # 64 runs at once: alone on the machine, so that other tests neither slow it nor are slowed.
 orv_e2e_test(e2e.vault_concurrency vault_concurrency.sh ARGS ${orv_vault_bound_ms} SERIAL)
+# Overlapping runs, and a vault that refuses or delays one call: each script is given the
+# build's bound of one vault operation. 100 runs at once go alone on the machine.
+orv_e2e_test(e2e.vault_overlap vault_overlap.sh ARGS ${orv_vault_bound_ms} SERIAL)
+orv_e2e_test(e2e.vault_truth vault_truth.sh ARGS ${orv_vault_bound_ms})
 orv_e2e_test(e2e.secret_hygiene hygiene.sh ARGS ${PROJECT_BINARY_DIR} SCAN)

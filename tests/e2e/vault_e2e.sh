@@ -140,7 +140,8 @@ for row in "set|$MSG_1464|sys1 /u user1 /p Pw-Hyg-Locked-77" "clear|$MSG_1465|ke
     orv "${args[@]}"
     check "$what: exit code" 20 "$RUN_RC"
     check "$what: standard output" "" "$RUN_OUT"
-    check_contains "$what: reason" "${message}the keyring is locked" "$RUN_ERR"
+    check_contains "$what: reason" "${message}the keyring" "$RUN_ERR"
+    check_contains "$what: the lock in the reason" " is locked" "$RUN_ERR"
 done
 check "items" "system=KEEP user=KEEPER label=$(label KEEP)" "$(vault_items)"
 E2E_SECRETS+=(Pw-Hyg-Locked-77)

@@ -52,6 +52,8 @@ expect_failure() {
     check "exit code" 20 "$RUN_RC"
     check "standard output" "" "$RUN_OUT"
     check_contains "message $number" "$prefix" "$RUN_ERR"
+    local text=${RUN_ERR%$'\n'}
+    check "the reason ends with a full stop: <$text>" . "${text: -1}"
     check "ended within ${bound_ms} ms and ${slack_ms} ms for the start" 1 \
         "$((elapsed <= bound_ms + slack_ms))"
 }
@@ -107,8 +109,8 @@ sandbox_start
 orv LOCKED /u user3 /p Pw-Hyg-Fault-3
 check "setting before the lock" 0 "$RUN_RC"
 sandbox_lock_keyring
-# Under the lock the vault can still tell that a system has no logon (clearing it is then no
-# failure), so the clears name the system that has one.
+# A locked keyring may hold logons that no search shows, so clearing fails under the lock; the
+# clears name the system that surely has one.
 for op in "1464 FAULTSYS /u user1 /p Pw-Hyg-Fault-4" "1465 LOCKED /c" "1465 /c"; do
     read -r -a words <<<"$op"
     start=$(now_ms)

@@ -57,7 +57,7 @@ std::string loadApi() {
             const char* detail = dlerror();
             failure = std::string("the Secret Service client library ") + kLibrary +
                       " could not be loaded (" + (detail != nullptr ? detail : "not found") +
-                      "); install it (Debian package libsecret-1-0)";
+                      "); install it (Debian package libsecret-1-0).";
             return;
         }
         Api loaded;
@@ -66,7 +66,7 @@ std::string loadApi() {
         loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));              \
         if (loaded.name == nullptr) {                                                           \
             failure = std::string("the Secret Service client library ") + kLibrary +            \
-                      " lacks the function " #name "; install a current libsecret-1-0";         \
+                      " lacks the function " #name "; install a current libsecret-1-0.";        \
             return;                                                                             \
         }
         ORV_VAULT_FUNCTIONS(ORV_LOAD)
@@ -80,7 +80,7 @@ std::string loadApi() {
             static_cast<guint>(sizeof(SecretServiceClass)), initServiceClass,
             static_cast<guint>(sizeof(SecretService)), nullptr, static_cast<GTypeFlags>(0));
         if (loaded.serviceType == 0) {
-            failure = "the Secret Service client could not be set up; install a current libsecret-1-0";
+            failure = "the Secret Service client could not be set up; install a current libsecret-1-0.";
             return;
         }
         gApi = loaded;

@@ -34,8 +34,14 @@ namespace secret_service {
     X(secret_service_store_finish) X(secret_service_search) X(secret_service_search_finish)    \
     X(secret_service_search_for_dbus_paths) X(secret_service_search_for_dbus_paths_finish)     \
     X(secret_service_delete_item_dbus_path) X(secret_service_delete_item_dbus_path_finish)     \
+    X(secret_service_read_alias_dbus_path) X(secret_service_read_alias_dbus_path_finish)       \
+    X(secret_collection_new_for_dbus_path) X(secret_collection_new_for_dbus_path_finish)       \
+    X(secret_item_new_for_dbus_path) X(secret_item_new_for_dbus_path_finish)                   \
+    X(secret_collection_get_locked) X(secret_collection_get_label)                             \
+    X(g_dbus_proxy_get_object_path) X(g_dbus_proxy_get_cached_property) X(g_variant_get_objv)  \
+    X(g_variant_unref) X(g_free)                                                               \
     X(g_strfreev) X(secret_item_get_attributes)                                                \
-    X(secret_item_get_secret) X(secret_item_get_modified) X(secret_item_get_locked)            \
+    X(secret_item_get_secret) X(secret_item_get_locked)                                        \
     X(secret_value_new) X(secret_value_get) X(secret_value_unref)
 
 struct Api {
@@ -91,6 +97,8 @@ using ItemList = std::unique_ptr<GList, ItemListFree>;
 using CancellablePtr = std::unique_ptr<GCancellable, ObjectUnref>;
 using ConnectionPtr = std::unique_ptr<GDBusConnection, ObjectUnref>;
 using ServicePtr = std::unique_ptr<SecretService, ObjectUnref>;
+using ItemPtr = std::unique_ptr<SecretItem, ObjectUnref>;
+using CollectionPtr = std::unique_ptr<SecretCollection, ObjectUnref>;
 using ResultPtr = std::unique_ptr<GAsyncResult, ObjectUnref>;
 using Paths = std::vector<std::string>;
 

@@ -1,5 +1,6 @@
 #include "vault/secret-service/session.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -14,6 +15,7 @@ namespace {
 constexpr unsigned kGraceMs = kBoundMs / 5 < 1000 ? kBoundMs / 5 : 1000;
 
 std::string boundText() {
+    if (kBoundMs == 1000) return "1 second";
     if (kBoundMs % 1000 == 0) return std::to_string(kBoundMs / 1000) + " seconds";
     return std::to_string(kBoundMs) + " ms";
 }
@@ -32,6 +34,18 @@ void complete(GObject*, GAsyncResult* result, gpointer data) {
     (*slot)->done = true;
 }
 
+// Whether `error` says that the object is not there (any more). gnome-keyring answers so with
+// "no such method", as the object's interfaces went with it; libsecret says so when the object
+// has no properties.
+bool isGone(const GError* error) {
+    const Api& g = api();
+    const GQuark dbus = g.g_dbus_error_quark();
+    return g.g_error_matches(error, g.secret_error_get_quark(), SECRET_ERROR_NO_SUCH_OBJECT) ||
+           g.g_error_matches(error, dbus, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+           g.g_error_matches(error, dbus, G_DBUS_ERROR_UNKNOWN_INTERFACE) ||
+           g.g_error_matches(error, dbus, G_DBUS_ERROR_UNKNOWN_METHOD);
+}
+
 }  // namespace
 
 template <typename Start>
@@ -45,6 +59,33 @@ bool Session::call(Start start, ResultPtr& result) {
         return false;
     }
     result = std::move(completion->result);
+    return true;
+}
+
+// The calls go out kCallsInFlight at a time: the service answers a removal only once it has
+// rewritten its keyring file, and waiting for every answer in turn makes clearing a thousand
+// logons take several times as long. The bound starts afresh with every answer, so that it
+// catches a silent vault, not a large one.
+template <typename Start, typename Finish>
+bool Session::many(std::size_t count, Start start, Finish finish) {
+    std::deque<std::pair<std::shared_ptr<Completion>, std::size_t>> inFlight;
+    std::size_t next = 0;
+    while (next < count || !inFlight.empty()) {
+        for (; next < count && inFlight.size() < kCallsInFlight; ++next) {
+            inFlight.emplace_back(std::make_shared<Completion>(), next);
+            start(next, complete, new std::shared_ptr<Completion>(inFlight.back().first));
+        }
+        restartBound();
+        const std::shared_ptr<Completion> oldest = inFlight.front().first;
+        const std::size_t index = inFlight.front().second;
+        inFlight.pop_front();
+        while (!oldest->done && !abandoned_) api().g_main_context_iteration(context_.get(), TRUE);
+        if (!oldest->done) {
+            reason_ = timeoutReason();
+            return false;
+        }
+        if (!finish(index, oldest->result.get())) return false;
+    }
     return true;
 }
 
@@ -89,8 +130,9 @@ bool Session::open(bool transfer) {
     return true;
 }
 
-bool Session::store(const std::string& system, const std::string& user, std::string_view password) {
-    const TablePtr attrs = attributes(&system, &user);
+bool Session::store(const std::string& system, const std::string& user,
+                    const std::string& generation, std::string_view password) {
+    const TablePtr attrs = attributes(&system, &user, &generation);
     const std::string label = kLabelPrefix + system;
     // The value takes its own copy of the password, in libsecret's non-pageable memory.
     const ValuePtr value(api().secret_value_new(
@@ -126,6 +168,116 @@ bool Session::searchWithSecrets(GHashTable* attrs, ItemList& items) {
     return true;
 }
 
+bool Session::searchItems(GHashTable* attrs, ItemInfos& items) {
+    items.clear();
+    Paths unlocked, locked;
+    if (!searchPaths(attrs, unlocked, locked)) return false;
+    Paths paths = unlocked;
+    paths.insert(paths.end(), locked.begin(), locked.end());
+    std::vector<bool> gone(paths.size(), false);
+    std::string goneDetail;
+    items.resize(paths.size());
+    const bool loaded = many(
+        paths.size(),
+        [&](std::size_t i, auto cb, auto data) {
+            api().secret_item_new_for_dbus_path(service_.get(), paths[i].c_str(), SECRET_ITEM_NONE,
+                                                cancellable_.get(), cb, data);
+        },
+        [&](std::size_t i, GAsyncResult* result) {
+            GError* raw = nullptr;
+            const ItemPtr item(api().secret_item_new_for_dbus_path_finish(result, &raw));
+            if (!item) {
+                // Another run may have removed it since the search; a later search tells.
+                if (isGone(raw)) {
+                    if (goneDetail.empty() && raw->message != nullptr) goneDetail = raw->message;
+                    api().g_error_free(raw);
+                    gone[i] = true;
+                    return true;
+                }
+                return fail(Step::Search, raw);
+            }
+            items[i].path = paths[i];
+            items[i].user = attributeOf(item.get(), "user");
+            items[i].generation = attributeOf(item.get(), "generation");
+            items[i].locked = i >= unlocked.size();
+            return true;
+        });
+    if (!loaded) return false;
+    if (std::find(gone.begin(), gone.end(), true) != gone.end()) {
+        // An item that is still listed but cannot be loaded is not gone: the service refuses
+        // to show it, and a run that cannot see an item must not act as if it were not there.
+        Paths nowUnlocked, nowLocked;
+        if (!searchPaths(attrs, nowUnlocked, nowLocked)) return false;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const bool listed =
+                std::find(nowUnlocked.begin(), nowUnlocked.end(), paths[i]) != nowUnlocked.end() ||
+                std::find(nowLocked.begin(), nowLocked.end(), paths[i]) != nowLocked.end();
+            if (gone[i] && listed) {
+                reason_ = "the Secret Service lists a default logon but does not show it (" +
+                          goneDetail + "); check the session bus policy for this user.";
+                return false;
+            }
+        }
+    }
+    ItemInfos found;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!gone[i]) found.push_back(std::move(items[i]));
+    items = std::move(found);
+    return true;
+}
+
+bool Session::lockedKeyring(std::string& label) {
+    label.clear();
+    Paths paths;
+    if (GVariant* cached = api().g_dbus_proxy_get_cached_property(
+            reinterpret_cast<GDBusProxy*>(service_.get()), "Collections")) {
+        const gchar** objects = api().g_variant_get_objv(cached, nullptr);
+        for (const gchar** p = objects; p != nullptr && *p != nullptr; ++p) paths.emplace_back(*p);
+        api().g_free(objects);
+        api().g_variant_unref(cached);
+    }
+    return many(
+        paths.size(),
+        [&](std::size_t i, auto cb, auto data) {
+            api().secret_collection_new_for_dbus_path(service_.get(), paths[i].c_str(),
+                                                      SECRET_COLLECTION_NONE, cancellable_.get(),
+                                                      cb, data);
+        },
+        [&](std::size_t i, GAsyncResult* result) {
+            GError* raw = nullptr;
+            const CollectionPtr collection(
+                api().secret_collection_new_for_dbus_path_finish(result, &raw));
+            if (!collection) {
+                if (isGone(raw)) {
+                    api().g_error_free(raw);
+                    return true;
+                }
+                return fail(Step::Keyrings, raw);
+            }
+            if (!label.empty() || !api().secret_collection_get_locked(collection.get())) return true;
+            gchar* name = api().secret_collection_get_label(collection.get());
+            label = name != nullptr && *name != '\0' ? name : paths[i];
+            api().g_free(name);
+            return true;
+        });
+}
+
+bool Session::hasDefaultKeyring(bool& has) {
+    ResultPtr result;
+    if (!call([&](auto cb, auto data) {
+            api().secret_service_read_alias_dbus_path(service_.get(), "default",
+                                                      cancellable_.get(), cb, data);
+        }, result))
+        return false;
+    GError* raw = nullptr;
+    gchar* path = api().secret_service_read_alias_dbus_path_finish(service_.get(), result.get(), &raw);
+    if (raw != nullptr) return fail(Step::Search, raw);
+    // The service names no collection with the path "/".
+    has = path != nullptr && std::string_view(path) != "/";
+    api().g_free(path);
+    return true;
+}
+
 // The object paths of the items of our schema whose attributes include `attrs`, unlocked
 // and locked apart. Paths only: no item is loaded, which for a thousand items is the
 // difference between one call and a few thousand.
@@ -147,58 +299,58 @@ bool Session::searchPaths(GHashTable* attrs, Paths& unlocked, Paths& locked) {
     return true;
 }
 
-// The removals go out kRemovalsInFlight at a time: the service answers each only once it has
-// rewritten its keyring file, and waiting for every answer in turn makes clearing a thousand
-// logons take several times as long. The bound starts afresh with every answer, so that it
-// catches a silent vault, not a large one.
-bool Session::removePaths(const Paths& unlocked, const Paths& locked) {
+bool Session::removePaths(const Paths& unlocked, const Paths& locked, Paths& unconfirmed) {
     if (!locked.empty()) {
         reason_ = kLockedReason;
         return false;
     }
-    std::deque<std::shared_ptr<Completion>> inFlight;
-    std::size_t next = 0;
-    while (next < unlocked.size() || !inFlight.empty()) {
-        for (; next < unlocked.size() && inFlight.size() < kRemovalsInFlight; ++next) {
-            inFlight.push_back(std::make_shared<Completion>());
-            api().secret_service_delete_item_dbus_path(
-                service_.get(), unlocked[next].c_str(), cancellable_.get(), complete,
-                new std::shared_ptr<Completion>(inFlight.back()));
-        }
-        restartBound();
-        const std::shared_ptr<Completion> oldest = inFlight.front();
-        inFlight.pop_front();
-        while (!oldest->done && !abandoned_) api().g_main_context_iteration(context_.get(), TRUE);
-        if (!oldest->done) {
-            reason_ = timeoutReason();
-            return false;
-        }
-        if (!removed(oldest->result.get())) return false;
-    }
-    return true;
+    return many(
+        unlocked.size(),
+        [&](std::size_t i, auto cb, auto data) {
+            api().secret_service_delete_item_dbus_path(service_.get(), unlocked[i].c_str(),
+                                                       cancellable_.get(), cb, data);
+        },
+        [&](std::size_t i, GAsyncResult* result) {
+            return removed(result, unlocked[i], unconfirmed);
+        });
 }
 
-// Another run may have removed an item since the search: what is gone is cleared.
-bool Session::removed(GAsyncResult* result) {
+bool Session::removed(GAsyncResult* result, const std::string& path, Paths& unconfirmed) {
     GError* raw = nullptr;
     if (api().secret_service_delete_item_dbus_path_finish(service_.get(), result, &raw))
         return true;
-    // Another run may have removed it since the search: what is gone is cleared. The service
-    // says so in one of several ways, as the item's object went with it.
+    // Another run may have removed the item since the search: what is gone is cleared.
     const Api& g = api();
     const GQuark dbus = g.g_dbus_error_quark();
     if (g.g_error_matches(raw, g.secret_error_get_quark(), SECRET_ERROR_NO_SUCH_OBJECT) ||
-        g.g_error_matches(raw, dbus, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
-        g.g_error_matches(raw, dbus, G_DBUS_ERROR_UNKNOWN_INTERFACE) ||
+        g.g_error_matches(raw, dbus, G_DBUS_ERROR_UNKNOWN_OBJECT)) {
+        g.g_error_free(raw);
+        return true;
+    }
+    if (g.g_error_matches(raw, dbus, G_DBUS_ERROR_UNKNOWN_INTERFACE) ||
         g.g_error_matches(raw, dbus, G_DBUS_ERROR_UNKNOWN_METHOD)) {
+        if (unconfirmedDetail_.empty() && raw->message != nullptr) unconfirmedDetail_ = raw->message;
+        unconfirmed.push_back(path);
         g.g_error_free(raw);
         return true;
     }
     return fail(Step::Delete, raw);
 }
 
+void Session::resume() {
+    bound_.reset();
+    grace_.reset();
+    cancellable_.reset(api().g_cancellable_new());
+    timedOut_ = false;
+    abandoned_ = false;
+    resumed_ = false;
+    restartBound();
+    resumed_ = true;
+}
+
 void Session::restartBound() {
-    if (timedOut_) return;
+    // After resume() one bound covers every call that is left.
+    if (timedOut_ || resumed_) return;
     bound_.reset(api().g_timeout_source_new(kBoundMs));
     api().g_source_set_callback(bound_.get(), onBound, this, nullptr);
     api().g_source_attach(bound_.get(), context_.get());
@@ -221,7 +373,7 @@ gboolean Session::onGrace(gpointer data) {
 
 std::string Session::timeoutReason() {
     return "the Secret Service did not answer within " + boundText() +
-           "; check that it (for example gnome-keyring-daemon) is running and not stopped";
+           "; check that it (for example gnome-keyring-daemon) is running and not stopped.";
 }
 
 bool Session::fail(Step step, GError* raw) {
@@ -242,7 +394,7 @@ std::string Session::describe(Step step, const GError* error) const {
         return kLockedReason;
     if (step == Step::Bus)
         return "no D-Bus session bus is reachable at DBUS_SESSION_BUS_ADDRESS" + detail + "; " +
-               kNoBusHint;
+               kNoBusHint + ".";
     const GQuark dbus = g.g_dbus_error_quark();
     const bool noService =
         g.g_error_matches(error, dbus, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
@@ -251,22 +403,25 @@ std::string Session::describe(Step step, const GError* error) const {
         g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_CHILD_EXITED) ||
         g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND) ||
         g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_FAILED);
-    if (step == Step::Service || noService)
-        return std::string("no Secret Service answers on the session bus") + detail + "; " +
-               kNoServiceHint;
     if (g.g_error_matches(error, dbus, G_DBUS_ERROR_ACCESS_DENIED))
         return "the Secret Service refused access" + detail +
-               "; check the session bus policy for this user";
+               "; check the session bus policy for this user.";
+    if (step == Step::Service || noService)
+        return std::string("no Secret Service answers on the session bus") + detail + "; " +
+               kNoServiceHint + ".";
     switch (step) {
     case Step::Store:
         return "the Secret Service refused to store the default logon" + detail +
-               "; check that the default keyring exists, is unlocked and can be written";
+               "; check that the default keyring exists, is unlocked and can be written.";
     case Step::Delete:
         return "the Secret Service refused to remove a default logon" + detail +
-               "; check that the keyring is unlocked and can be written";
+               "; check that the keyring is unlocked and can be written.";
+    case Step::Keyrings:
+        return "the Secret Service could not list its keyrings" + detail +
+               "; check that it (for example gnome-keyring-daemon) works.";
     default:
         return "the Secret Service could not search the keyring" + detail +
-               "; check that the keyring is unlocked";
+               "; check that the keyring is unlocked.";
     }
 }
 

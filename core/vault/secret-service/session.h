@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "vault/secret-service/items.h"
 #include "vault/secret-service/library.h"
 
 #ifndef ORV_VAULT_TIMEOUT_MS
@@ -26,9 +27,14 @@ inline constexpr const char* kNoBusHint =
 // Unlocking needs a prompt, and a console command has nobody to answer one.
 inline constexpr const char* kLockedReason =
     "the keyring is locked, and this command cannot answer the prompt that unlocks it; unlock the "
-    "keyring (for example by logging in to the desktop session) and try again";
+    "keyring (for example by logging in to the desktop session) and try again.";
 inline constexpr const char* kNoServiceHint =
     "start a Secret Service such as gnome-keyring (gnome-keyring-daemon --start --components=secrets)";
+// Making a keyring needs a prompt for its password, as unlocking one does.
+inline constexpr const char* kNoKeyringReason =
+    "the Secret Service has no default keyring to store the logon in, and this command cannot "
+    "answer the prompt that makes one; create a default keyring (for example by logging in to the "
+    "desktop session) and try again.";
 
 // Every step returns false on failure, with reason() saying why for the user. Made only once the
 // client library is loaded.
@@ -36,11 +42,11 @@ class Session {
 public:
     // Rounds of idle work run when a session ends; a few are ever needed.
     static constexpr int kDrainLimit = 64;
-    // Removals sent before the first is answered.
-    static constexpr std::size_t kRemovalsInFlight = 64;
+    // Calls of one kind (removals, item loads) sent before the first is answered.
+    static constexpr std::size_t kCallsInFlight = 64;
 
     // What the failure of one step of the conversation means to the user.
-    enum class Step { Bus, Service, Store, Search, Delete };
+    enum class Step { Bus, Service, Store, Search, Delete, Keyrings };
 
     Session();
     ~Session();
@@ -50,9 +56,13 @@ public:
     // Connects to the session bus and opens the Secret Service; with `transfer`, also the
     // encrypted session that a secret travels in (removing needs none).
     bool open(bool transfer = true);
-    // Stores the item of `system` and `user` with the password as its secret, replacing an item
-    // of the same two attributes.
-    bool store(const std::string& system, const std::string& user, std::string_view password);
+    // Stores a new item of `system`, `user` and `generation` with the password as its secret in
+    // the default keyring.
+    bool store(const std::string& system, const std::string& user, const std::string& generation,
+               std::string_view password);
+    // Every item of our schema whose attributes include `attrs`, locked ones too, with the
+    // attributes that order them; no secret is loaded.
+    bool searchItems(GHashTable* attrs, ItemInfos& items);
     // Every item of our schema whose attributes include `attrs`. Locked ones are unlocked first
     // where that needs no prompt; those that stay locked are listed all the same.
     bool searchWithSecrets(GHashTable* attrs, ItemList& items);
@@ -61,9 +71,24 @@ public:
     // difference between one call and a few thousand.
     bool searchPaths(GHashTable* attrs, Paths& unlocked, Paths& locked);
     // Removes the items at `unlocked`. A locked one cannot go without a prompt: then nothing is
-    // removed and the keyring's lock is the reason.
-    bool removePaths(const Paths& unlocked, const Paths& locked);
+    // removed and the keyring's lock is the reason. A removal that the service answers with "no
+    // such method" or "no such interface" goes into `unconfirmed`: that is how gnome-keyring
+    // answers for an item that another run has just removed, but a service that cannot remove
+    // items answers so too, and only a later search can tell.
+    bool removePaths(const Paths& unlocked, const Paths& locked, Paths& unconfirmed);
+    // The label of a keyring that is locked, or empty when every keyring is unlocked. The items
+    // of a locked keyring may be missing from every search, so that what is cleared while one is
+    // locked may not be all.
+    bool lockedKeyring(std::string& label);
+    // Whether the service has a default keyring, where new items go.
+    bool hasDefaultKeyring(bool& has);
+    // After a failure or a time-out: one more bound for the calls that follow, all together, to
+    // take back what the run wrote or find out what the vault holds.
+    void resume();
 
+    bool timedOut() const { return timedOut_; }
+    // The service's own words for the first unconfirmed removal.
+    const std::string& unconfirmedDetail() const { return unconfirmedDetail_; }
     const std::string& reason() const { return reason_; }
 
 private:
@@ -71,8 +96,13 @@ private:
     // passes. `start` gets the callback and its data.
     template <typename Start>
     bool call(Start start, ResultPtr& result);
-    // Whether the removal that `result` ends went through.
-    bool removed(GAsyncResult* result);
+    // Makes `count` calls, many in flight at once, each answer handed to `finish` (index,
+    // result) in the order the calls went out; stops at the first that `finish` refuses.
+    template <typename Start, typename Finish>
+    bool many(std::size_t count, Start start, Finish finish);
+    // Whether the removal that `result` ends went through or is unconfirmed (false only on a
+    // failure).
+    bool removed(GAsyncResult* result, const std::string& path, Paths& unconfirmed);
     // Starts the bound afresh: it limits how long the vault may leave one call unanswered.
     void restartBound();
     static gboolean onBound(gpointer data);
@@ -89,6 +119,8 @@ private:
     ServicePtr service_;
     bool timedOut_ = false;
     bool abandoned_ = false;
+    bool resumed_ = false;
+    std::string unconfirmedDetail_;
     std::string reason_;
 };
 

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The Windows build under Wine with overlapping runs on the same systems, held to the rule that
+# vault_overlap.sh holds the Linux build to: a system that at least one run set and none cleared
+# holds exactly one logon, whole (user ID and password of the same run), from a run that set it;
+# a system that a run cleared is either cleared or holds one such whole logon. The Credential
+# Manager keeps one credential per target and each run writes its credential in one call, so the
+# rule holds by itself here; this shows it.
+#   1. 100 runs at once set one system, each with a user ID and a password of its own
+#      (ORV_WINE_OVERLAP_ROUNDS times, default 3).
+#   2. With ORV_WINE_LOAD=1 only: mixed rounds of sets of two systems, clears of one and a clear
+#      all, all at once. Wine's CredWrite is not one step, as Windows' is: it writes the
+#      credential's values into a registry key one by one, and a clear that deletes the key in
+#      between makes it fail with "Key deleted" (1018), or now and then (about one mixed round in
+#      a hundred here) leaves a logon that is not whole. Clear all has a fault of Wine's own as
+#      well (see wine_concurrency.sh).
+#
+#   tests/e2e/wine_overlap.sh BUILD_WIN
+set -u
+
+# shellcheck source=wine_lib.sh
+. "$(dirname "$0")/wine_lib.sh"
+wine_test_start overlap "wine_overlap.sh BUILD_WIN" "$@"
+rounds=${ORV_WINE_OVERLAP_ROUNDS:-3}
+runs=100
+orv_build_credcheck
+
+prefix='Orvane/Security/'
+hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
+password() { printf 'Pw-Hyg-WOvl-%s-%s-%s' "$1" "$2" "$3"; }
+
+declare -A pids ok
+launch() {
+    local name=$1
+    shift
+    orv_run "$work/$name.out" "$work/$name.err" "$@" &
+    pids[$name]=$!
+}
+# finish NAME [RACING]: waits for the run, which ends 0 with nothing on standard error. With
+# RACING, a run may also end 20 with its failure message: Wine's CredWrite and CredEnumerate
+# fail with "Key deleted" (1018) when a clear removes a credential under them.
+finish() {
+    local rc text
+    wait_pid "${ORV_WINE_RUN_S:-300}" "run $1" "${pids[$1]}"
+    rc=$?
+    ok[$1]=0
+    [ "$rc" = 0 ] && [ ! -s "$work/$1.err" ] && ok[$1]=1
+    text=$(orv_unix_text "$work/$1.err")
+    if [ "${2:-}" = racing ] && [ "$rc" = 20 ]; then
+        orv_check "$1 failed with its message" \
+            test "${text#The default logon could not be }" != "$text" -a ! -s "$work/$1.out"
+    else
+        orv_check "$1 ended 0 and wrote no error (it ended $rc: $text)" test "${ok[$1]}" = 1
+    fi
+}
+
+# whose CREDENTIAL SYSTEM ROUND: which run's password the credential holds, by the run's user ID,
+# so that a failure says it without showing the password.
+whose() {
+    local i
+    for ((i = 1; i <= runs; i++)); do
+        if [ "${1#* }" = "blob=$(hex "$(password "$2" "$3" "$i")") " ]; then
+            echo "the password of U$i"
+            return
+        fi
+    done
+    echo "the password of no run"
+}
+
+# expect_rule SYSTEM ROUND SET_PREFIX CLEARED: the rule for SYSTEM after ROUND; the runs that set
+# it are named SET_PREFIX<index> with the user ID U<index>; CLEARED is 1 when a clear succeeded.
+expect_rule() {
+    local system=$1 round=$2 set_prefix=$3 cleared=$4 got user index
+    got=$(credcheck get "$prefix$system" | grep -v '^persist=' | tr '\n' ' ')
+    if [ -z "$got" ]; then
+        orv_check "$system after round $round: cleared, as a clear ran" test "$cleared" = 1
+        return
+    fi
+    user=$(sed -n 's/^user=\([^ ]*\) .*/\1/p' <<<"$got")
+    index=${user#U}
+    orv_check "$system after round $round: the logon of $user is whole ($(whose "$got" "$system" "$round"))" \
+        test "$got" = "user=$user blob=$(hex "$(password "$system" "$round" "$index")") "
+    orv_check "$system after round $round: the run that set $user's logon reported it set" \
+        test "${ok[$set_prefix$index]:-0}" = 1
+    orv_check "$system after round $round: one credential" \
+        test "$(credcheck count "$prefix$system")" = 1
+}
+
+for ((round = 1; round <= rounds; round++)); do
+    ok=()
+    for ((i = 1; i <= runs; i++)); do
+        launch "one$i" WONE /u "u$i" /p "$(password WONE "$round" "$i")"
+    done
+    for ((i = 1; i <= runs; i++)); do finish "one$i"; done
+    expect_rule WONE "$round" one 0
+done
+
+mixed_rounds=0
+[ "${ORV_WINE_LOAD:-0}" = 1 ] && mixed_rounds=2
+for ((round = 1; round <= mixed_rounds; round++)); do
+    ok=()
+    for ((i = 1; i <= 40; i++)); do
+        launch "a$i" WMIXA /u "u$i" /p "$(password WMIXA "$round" "$i")"
+        launch "b$i" WMIXB /u "u$i" /p "$(password WMIXB "$round" "$i")"
+        if ((i % 8 == 0)); then launch "clear-a$i" WMIXA /c; fi
+        if ((i == 20)); then launch clear-all /c; fi
+    done
+    cleared_a=0 cleared_b=0
+    for ((i = 1; i <= 40; i++)); do
+        finish "a$i" racing
+        finish "b$i" racing
+        if ((i % 8 == 0)); then
+            finish "clear-a$i"
+            [ "${ok[clear-a$i]}" = 1 ] && cleared_a=1
+        fi
+    done
+    if [ -n "${pids[clear-all]:-}" ]; then
+        finish clear-all racing
+        [ "${ok[clear-all]}" = 1 ] && cleared_a=1 cleared_b=1
+        unset 'pids[clear-all]'
+    fi
+    expect_rule WMIXA "$round" a "$cleared_a"
+    expect_rule WMIXB "$round" b "$cleared_b"
+done
+
+orv_run "$work/c.out" "$work/c.err" /c
+orv_check "a quiet clear all afterwards leaves no default logon" \
+    test "$(credcheck count "$prefix*")" = 0
+
+# No run's output holds a password.
+orv_check "no password in any output" test -z "$(grep -l 'Pw-Hyg-' "$work"/*.out "$work"/*.err 2>/dev/null)"
+orv_summary
