@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Reads hyperfine's JSON export of two commands (the command first, its peer second) and prints
+"""Reads the times of two commands in the form of hyperfine's JSON export, as bench/pairs.py
+writes them (the command first, its anchor second), and prints
 the median time of each, in seconds, and the median of the ratios of paired runs: the i-th run of
-the command over the i-th run of the peer."""
+the command over the i-th run of the anchor."""
 import json
 import statistics
 import sys
