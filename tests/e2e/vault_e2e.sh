@@ -132,6 +132,24 @@ orv $'caf\xe9' /c
 expect_run 0 "$MSG_1463" ""
 check "items" "$before" "$(vault_items)"
 
+case_name "an item that another program stored for a system gives way to a set"
+# Its generation is none that the command writes: text that sorts after every one of ours, a
+# time past any clock, none at all.
+for generation in zzz 99999999999999999999-ffffffffffffffff ""; do
+    printf '%s' Pw-Hyg-Foreign-31 | timeout -k 10 120 secret-tool store --label=foreign \
+        xdg:schema "$ORV_SCHEMA" system FOREIGN user OTHERUSER ${generation:+generation "$generation"}
+    orv foreign /u newuser /p Pw-Hyg-Foreign-32
+    expect_run 0 "$MSG_1441" ""
+    check "items after a foreign generation <$generation>" \
+        "system=FOREIGN user=NEWUSER label=$(label FOREIGN)" "$(vault_items system FOREIGN)"
+    expect_secret FOREIGN Pw-Hyg-Foreign-32
+    orv foreign /c
+done
+# The last look into the vault holds a password of this script's list, which the final scan
+# of the runs' files must not find.
+rm -f "$secret_file"
+E2E_SECRETS+=(Pw-Hyg-Foreign-31 Pw-Hyg-Foreign-32)
+
 case_name "a locked keyring fails instead of prompting, and keeps what it holds"
 sandbox_lock_keyring
 for row in "set|$MSG_1464|sys1 /u user1 /p Pw-Hyg-Locked-77" "clear|$MSG_1465|keep /c" "clear all|$MSG_1465|/c"; do

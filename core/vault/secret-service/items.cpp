@@ -49,7 +49,17 @@ std::string attributeOf(SecretItem* item, const char* name) {
     return value != nullptr ? value : "";
 }
 
+namespace {
+bool isOurGeneration(const std::string& generation);
+}  // namespace
+
+// An item whose generation the command did not write (another program stored it, or an older
+// version of the command) is older than every item of the command's own, so that a set always
+// replaces it; among themselves, such items order by their text.
 bool keptBefore(const ItemInfo& a, const ItemInfo& b) {
+    const bool oursA = isOurGeneration(a.generation);
+    const bool oursB = isOurGeneration(b.generation);
+    if (oursA != oursB) return oursB;
     if (a.generation != b.generation) return a.generation < b.generation;
     return a.path < b.path;
 }
@@ -78,6 +88,21 @@ unsigned long long timeOf(const std::string& generation) {
     return value;
 }
 
+constexpr std::size_t kUniqueDigits = 16;
+
+// Exactly what nextGeneration writes: 20 decimal digits of a time no clock has passed, "-", 16
+// lower-case hexadecimal digits.
+bool isOurGeneration(const std::string& generation) {
+    if (generation.size() != kTimeDigits + 1 + kUniqueDigits || generation[kTimeDigits] != '-')
+        return false;
+    if (generation[0] != '0' || timeOf(generation) == 0) return false;
+    for (std::size_t i = kTimeDigits + 1; i < generation.size(); ++i) {
+        const char c = generation[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string nextGeneration(const ItemInfos& items) {
@@ -85,7 +110,8 @@ std::string nextGeneration(const ItemInfos& items) {
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
     unsigned long long time = now > 0 ? static_cast<unsigned long long>(now) : 0;
-    for (const ItemInfo& item : items) time = std::max(time, timeOf(item.generation) + 1);
+    for (const ItemInfo& item : items)
+        if (isOurGeneration(item.generation)) time = std::max(time, timeOf(item.generation) + 1);
     std::random_device random;
     const unsigned long long unique =
         (static_cast<unsigned long long>(random()) << 32) ^ random();
