@@ -169,12 +169,13 @@ if (($(id -u) == 0)); then
     other_key=$("${as_other[@]}" "${other_env[@]}" bash -c ". '$here/../sandbox/gnupg.sh'; gpg_new_key 'Other User'")
     mkdir -m 755 "$other_home/.password-store"
     printf '%s\n' "$other_key" >"$other_home/.password-store/.gpg-id"
-    on_exit "'${as_other[*]}' ${other_env[*]} gpgconf --kill all >/dev/null 2>&1 || true"
+    on_exit "${as_other[*]} ${other_env[*]} timeout -k 5 30 gpgconf --kill all >/dev/null 2>&1 || true"
     for op in "1464|sys1 /u user1 /p Pw-Hyg-Fault-8" "1465|kept /c"; do
         read -r -a args <<<"${op#*|}"
         E2E_SECRETS+=(Pw-Hyg-Fault-8)
         START=$(now_ms)
-        RUN_ERR=$("${as_other[@]}" "${other_env[@]}" "$ORVLOGON" "${args[@]}" 2>&1 >/dev/null </dev/null)
+        RUN_ERR=$("${as_other[@]}" "${other_env[@]}" timeout -k 10 "${ORV_E2E_RUN_S:-300}" \
+            "$ORVLOGON" "${args[@]}" 2>&1 >/dev/null </dev/null)
         RUN_RC=$?
         RUN_OUT=""
         if [[ ${op%%|*} == 1464 ]]; then
@@ -185,7 +186,7 @@ if (($(id -u) == 0)); then
         fi
     done
     check "the unwritable store" ".gpg-id" "$(ls -A "$other_home/.password-store")"
-    "${as_other[@]}" "${other_env[@]}" gpgconf --kill all >/dev/null 2>&1
+    "${as_other[@]}" "${other_env[@]}" timeout -k 5 30 gpgconf --kill all >/dev/null 2>&1
 else
     chmod 555 "$STORE/orvane/KEPT"
     timed_orv kept /u other /p Pw-Hyg-Fault-8
