@@ -56,17 +56,8 @@ gpg_sandbox_start() {
     gpg_sandbox_require
     GPG_SANDBOX=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-sandbox.XXXXXX")
     on_exit gpg_sandbox_stop
-    mkdir -p "$GPG_SANDBOX"/{home,run,data,config,cache}
-    chmod 700 "$GPG_SANDBOX/run"
-    unset DBUS_SESSION_BUS_ADDRESS DBUS_STARTER_ADDRESS DBUS_STARTER_BUS_TYPE \
-        GNOME_KEYRING_CONTROL GNOME_KEYRING_PID SSH_AUTH_SOCK DISPLAY WAYLAND_DISPLAY \
-        GPG_AGENT_INFO GPG_TTY PASSWORD_STORE_DIR PASSWORD_STORE_KEY PASSWORD_STORE_GPG_OPTS \
-        PASSWORD_STORE_SIGNING_KEY XDG_DATA_DIRS XDG_CONFIG_DIRS XDG_SESSION_ID \
-        GIT_DIR GIT_WORK_TREE GIT_CONFIG_GLOBAL GIT_CONFIG_SYSTEM
-    export HOME="$GPG_SANDBOX/home" XDG_RUNTIME_DIR="$GPG_SANDBOX/run" \
-        XDG_DATA_HOME="$GPG_SANDBOX/data" XDG_CONFIG_HOME="$GPG_SANDBOX/config" \
-        XDG_CACHE_HOME="$GPG_SANDBOX/cache" GNUPGHOME="$GPG_SANDBOX/home/.gnupg" \
-        GIT_CONFIG_NOSYSTEM=1
+    sandbox_home "$GPG_SANDBOX"
+    export GNUPGHOME="$GPG_SANDBOX/home/.gnupg" GIT_CONFIG_NOSYSTEM=1
     STORE=$HOME/.password-store
     mkdir -m 700 "$GNUPGHOME"
     # The commits of `command pass git` need a name; the machine's own git settings are not read.
