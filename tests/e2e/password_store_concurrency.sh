@@ -64,17 +64,7 @@ done
 check "nothing uncommitted" "" "$(command pass git status --porcelain)"
 
 case_name "clear all racing sets"
-orv /c
-for i in $(seq 1 16); do orv "BEFORE$i" /u before /p "Pw-Hyg-Before-$i"; done
-for i in $(seq 1 32); do
-    orv_launch "race$i" "RACE$i" /u "user$i" /p "Pw-Hyg-Race-$i"
-    if ((i == 8 || i == 24)); then orv_launch "clear-all$i" /c; fi
-done
-cleared_all=0
-for name in clear-all8 clear-all24; do
-    orv_finish "$name" "$MSG_1465"
-    ((RUN_RC == 0)) && cleared_all=1
-done
+orv_race_clear_all
 for i in $(seq 1 32); do
     orv_finish "race$i" "$MSG_1464"
     now=$(store_entries | grep -x "orvane/RACE$i/.*")
@@ -84,7 +74,7 @@ for i in $(seq 1 32); do
         pass
     fi
 done
-if ((cleared_all)); then
+if ((E2E_CLEARED_ALL)); then
     check "what was stored before the race" "" "$(store_entries | grep BEFORE)"
 fi
 check "nothing uncommitted" "" "$(command pass git status --porcelain)"

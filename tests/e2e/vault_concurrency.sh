@@ -73,17 +73,7 @@ done
 expect_other_untouched
 
 case_name "clear all racing sets"
-orv /c
-for i in $(seq 1 16); do orv "BEFORE$i" /u before /p "Pw-Hyg-Before-$i"; done
-for i in $(seq 1 32); do
-    orv_launch "race$i" "RACE$i" /u "user$i" /p "Pw-Hyg-Race-$i"
-    if ((i == 8 || i == 24)); then orv_launch "clear-all$i" /c; fi
-done
-cleared_all=0
-for name in clear-all8 clear-all24; do
-    orv_finish "$name" "$MSG_1465"
-    ((RUN_RC == 0)) && cleared_all=1
-done
+orv_race_clear_all
 for i in $(seq 1 32); do
     orv_finish "race$i" "$MSG_1464"
     now=$(state "RACE$i" "Pw-Hyg-Race-$i")
@@ -92,11 +82,11 @@ for i in $(seq 1 32); do
     else
         pass
     fi
-    if ((RUN_RC == 0 && cleared_all == 0)); then
+    if ((RUN_RC == 0 && E2E_CLEARED_ALL == 0)); then
         check "RACE$i without a clear all" "USER$i as-set" "$now"
     fi
 done
-if ((cleared_all)); then
+if ((E2E_CLEARED_ALL)); then
     for i in $(seq 1 16); do check "BEFORE$i after clear all" none "$(state "BEFORE$i" -)"; done
 fi
 expect_other_untouched
