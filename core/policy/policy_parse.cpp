@@ -1,17 +1,12 @@
 
 #include "policy/policy.h"
 
+#include "platform/setting_lines.h"
 #include "vault/vault_choice.h"
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
+using setting_lines::trim;
 
 // A decimal number without sign, fitting an int.
 std::optional<long> parseNumber(std::string_view s) {
@@ -51,11 +46,7 @@ std::optional<std::set<int>> parsePolicy(std::string_view text, PolicyFault* fau
     std::size_t lineNumber = 0;
     while (!text.empty()) {
         ++lineNumber;
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-
-        line = trim(line.substr(0, line.find('#')));
+        const std::string_view line = setting_lines::next(text);
         if (line.empty()) continue;
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) return refuse(lineNumber, kNoEquals);

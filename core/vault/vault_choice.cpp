@@ -1,16 +1,8 @@
 #include "vault/vault_choice.h"
 
-namespace {
+#include "platform/setting_lines.h"
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
+using setting_lines::trim;
 
 std::optional<VaultKind> vaultNamed(std::string_view name) {
     if (name == "secret-service") return VaultKind::SecretService;
@@ -21,11 +13,7 @@ std::optional<VaultKind> vaultNamed(std::string_view name) {
 VaultSetting parseVaultSetting(std::string_view text, bool amongOthers) {
     VaultSetting setting;
     for (int number = 1; !text.empty(); ++number) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-
-        line = trim(line.substr(0, line.find('#')));
+        const std::string_view line = setting_lines::next(text);
         if (line.empty()) continue;
         const std::size_t equals = line.find('=');
         const std::string_view key = trim(line.substr(0, equals));

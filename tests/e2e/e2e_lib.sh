@@ -80,6 +80,54 @@ orv_bg() {
     BG_PID=$!
 }
 
+# orv_launch NAME ARG...: orv_bg, with the run's pid kept under NAME for orv_finish.
+declare -A E2E_PIDS
+orv_launch() {
+    orv_bg "$@"
+    E2E_PIDS[$1]=$BG_PID
+}
+
+# orv_finish NAME FAILURE_MESSAGE: waits for the run NAME that orv_launch started (at most
+# ORV_E2E_RUN_S seconds, default 300; then it is killed, and the wait names it); sets RUN_RC,
+# RUN_OUT and RUN_ERR. The run ended 0 with nothing on standard error, or 20 with nothing on
+# standard output and FAILURE_MESSAGE on standard error. Where E2E_STRICT is 1 (a bound of 10 s
+# or more per vault operation: no run has a reason to fail), 20 is a failure too.
+orv_finish() {
+    local name=$1 failure=$2
+    wait_pid "${ORV_E2E_RUN_S:-300}" "the run $name" "${E2E_PIDS[$name]}"
+    RUN_RC=$?
+    unset "E2E_PIDS[$name]"
+    read_exact RUN_OUT "$E2E_RUNS/$name.out"
+    read_exact RUN_ERR "$E2E_RUNS/$name.err"
+    case $RUN_RC in
+        0) check "$name: standard error" "" "$RUN_ERR" ;;
+        20) ((${E2E_STRICT:-0})) && fail "$name: failed although the bound is long: $RUN_ERR"
+            check "$name: standard output" "" "$RUN_OUT"
+            check_contains "$name: failure message" "$failure" "$RUN_ERR" ;;
+        124) fail "$name: still running after ${ORV_E2E_RUN_S:-300} s; killed" ;;
+        *) fail "$name: ended with $RUN_RC: $RUN_ERR" ;;
+    esac
+}
+
+# orv_race_clear_all: clear all racing sets. After a clear all, 16 logons are stored (BEFORE1 to
+# BEFORE16, user ID "before"); then 32 runs at once set RACE1 to RACE32 (user ID userN, password
+# Pw-Hyg-Race-N), with two clear alls started among them. Waits for the clear alls (orv_finish);
+# E2E_CLEARED_ALL is 1 when either succeeded. The sets are left to orv_finish raceN.
+orv_race_clear_all() {
+    local i name
+    orv /c
+    for i in $(seq 1 16); do orv "BEFORE$i" /u before /p "Pw-Hyg-Before-$i"; done
+    for i in $(seq 1 32); do
+        orv_launch "race$i" "RACE$i" /u "user$i" /p "Pw-Hyg-Race-$i"
+        if ((i == 8 || i == 24)); then orv_launch "clear-all$i" /c; fi
+    done
+    E2E_CLEARED_ALL=0
+    for name in clear-all8 clear-all24; do
+        orv_finish "$name" "$MSG_1465"
+        ((RUN_RC == 0)) && E2E_CLEARED_ALL=1
+    done
+}
+
 # expect_run RC STDOUT STDERR: the last run's exit code and exact output. A line end is added to
 # each non-empty expected text, since every message ends with one.
 expect_run() {

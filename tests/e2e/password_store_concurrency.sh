@@ -20,38 +20,18 @@ here=$(cd "$(dirname "$0")" && pwd)
 bound_ms=${1:?usage: password_store_concurrency.sh BOUND_MS}
 # A build with a short bound (sanitizers on a small machine) may see a run give up waiting for
 # its turn; it must then say so, and the store must still be whole.
-strict=$((bound_ms >= 10000))
+E2E_STRICT=$((bound_ms >= 10000))
 
 gpg_sandbox_start
 command pass git init >/dev/null 2>&1
 commits() { command pass git rev-list --count HEAD; }
 
-declare -A PIDS
-launch() {
-    orv_bg "$@"
-    PIDS[$1]=$BG_PID
-}
-# finish NAME FAILURE_MESSAGE: waits for the run; it ended 0, or (short bound only) 20 with its
-# failure message. Sets RUN_RC.
-finish() {
-    wait "${PIDS[$1]}"
-    RUN_RC=$?
-    read_exact RUN_OUT "$E2E_RUNS/$1.out"
-    read_exact RUN_ERR "$E2E_RUNS/$1.err"
-    case $RUN_RC in
-        0) check "$1: standard error" "" "$RUN_ERR" ;;
-        20) ((strict)) && fail "$1: failed although the bound is long: $RUN_ERR"
-            check_contains "$1: failure message" "$2" "$RUN_ERR" ;;
-        *) fail "$1: ended with $RUN_RC: $RUN_ERR" ;;
-    esac
-}
-
 case_name "64 runs at once on one system, each with a user ID of its own"
 before=$(commits)
 succeeded=0
-for i in $(seq 1 64); do launch "same$i" shared /u "u$i" /p "Pw-Hyg-Same-$i"; done
+for i in $(seq 1 64); do orv_launch "same$i" shared /u "u$i" /p "Pw-Hyg-Same-$i"; done
 for i in $(seq 1 64); do
-    finish "same$i" "$MSG_1464"
+    orv_finish "same$i" "$MSG_1464"
     ((RUN_RC == 0)) && succeeded=$((succeeded + 1))
 done
 entries=$(store_entries)
@@ -67,36 +47,26 @@ orv /c
 case_name "64 runs at once, each on a system of its own"
 for i in $(seq 33 64); do orv "PAR$i" /u "old$i" /p "Pw-Hyg-Old-$i"; done
 for i in $(seq 1 64); do
-    if ((i <= 32)); then launch "par$i" "PAR$i" /u "user$i" /p "Pw-Hyg-Par-$i"; else launch "par$i" "par$i" /c; fi
+    if ((i <= 32)); then orv_launch "par$i" "PAR$i" /u "user$i" /p "Pw-Hyg-Par-$i"; else orv_launch "par$i" "par$i" /c; fi
 done
 for i in $(seq 1 64); do
     if ((i <= 32)); then
-        finish "par$i" "$MSG_1464"
+        orv_finish "par$i" "$MSG_1464"
         if ((RUN_RC == 0)); then
             check "PAR$i after its set" "orvane/PAR$i/USER$i same" \
                 "$(store_entries | grep -x "orvane/PAR$i/.*") $(store_secret "orvane/PAR$i/USER$i" "Pw-Hyg-Par-$i")"
         fi
     else
-        finish "par$i" "$MSG_1465"
+        orv_finish "par$i" "$MSG_1465"
         ((RUN_RC == 0)) && check "PAR$i after its clear" "" "$(store_entries | grep -x "orvane/PAR$i/.*")"
     fi
 done
 check "nothing uncommitted" "" "$(command pass git status --porcelain)"
 
 case_name "clear all racing sets"
-orv /c
-for i in $(seq 1 16); do orv "BEFORE$i" /u before /p "Pw-Hyg-Before-$i"; done
+orv_race_clear_all
 for i in $(seq 1 32); do
-    launch "race$i" "RACE$i" /u "user$i" /p "Pw-Hyg-Race-$i"
-    if ((i == 8 || i == 24)); then launch "clear-all$i" /c; fi
-done
-cleared_all=0
-for name in clear-all8 clear-all24; do
-    finish "$name" "$MSG_1465"
-    ((RUN_RC == 0)) && cleared_all=1
-done
-for i in $(seq 1 32); do
-    finish "race$i" "$MSG_1464"
+    orv_finish "race$i" "$MSG_1464"
     now=$(store_entries | grep -x "orvane/RACE$i/.*")
     if [[ -n "$now" ]]; then
         check "RACE$i holds its set's logon" "orvane/RACE$i/USER$i same" "$now $(store_secret "$now" "Pw-Hyg-Race-$i")"
@@ -104,7 +74,7 @@ for i in $(seq 1 32); do
         pass
     fi
 done
-if ((cleared_all)); then
+if ((E2E_CLEARED_ALL)); then
     check "what was stored before the race" "" "$(store_entries | grep BEFORE)"
 fi
 check "nothing uncommitted" "" "$(command pass git status --porcelain)"

@@ -103,6 +103,18 @@ check "the read ended within the bound" 1 "$(($(now_ms) - START <= bound_ms + sl
 kill -CONT "$agent"
 check "the read once the agent answers" "USER5 same" "$(logon_read stopped Pw-Hyg-Fault-5)"
 
+# gpg_decrypting: a gpg of this sandbox decrypts. The library starts gpg detached, so it is no
+# child of the run; it is known by its GNUPGHOME.
+gpg_decrypting() {
+    local pid
+    for pid in $(pgrep -u "$(id -u)" -x gpg); do
+        grep -qa -e --decrypt "/proc/$pid/cmdline" 2>/dev/null &&
+            tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "GNUPGHOME=$GNUPGHOME" &&
+            return 0
+    done
+    return 1
+}
+
 case_name "gpg-agent killed mid-run"
 agent=$(pgrep -u "$(id -u)" -f "gpg-agent --homedir $GNUPGHOME" | head -1)
 kill -STOP "$agent"
@@ -111,12 +123,14 @@ printf '%s' Pw-Hyg-Fault-5 | "$LOGONREAD" stopped >"$E2E_RUNS/killed.out" &
 reader=$!
 orv_bg killed-set stopped /u user6 /p Pw-Hyg-Fault-6
 setter=$BG_PID
-sleep 1
+# The agent goes once the read has started its gpg, which asks the agent for the key.
+wait_until 60 "the read to start gpg --decrypt" gpg_decrypting ||
+    fail "the read started no gpg --decrypt within 60 s"
 kill -KILL "$agent"
-wait "$reader"
+wait_pid $((bound_ms / 1000 + 60)) "the read while gpg-agent is killed" "$reader"
 read_exact read_out "$E2E_RUNS/killed.out"
 check "the read fails or answers" 1 "$([[ "$read_out" == "USER5 same"$'\n' || "$read_out" == "USER6 "* || "$read_out" == failure:* ]] && echo 1)"
-wait "$setter"
+wait_pid $((bound_ms / 1000 + 60)) "the set while gpg-agent is killed" "$setter"
 check "the set" 0 "$?"
 check "both ended within the bound" 1 "$(($(now_ms) - START <= bound_ms + slack_ms))"
 check "entries" "$(printf 'orvane/KEPT/KEEPER\norvane/STOPPED/USER6')" "$(store_entries)"
@@ -155,12 +169,13 @@ if (($(id -u) == 0)); then
     other_key=$("${as_other[@]}" "${other_env[@]}" bash -c ". '$here/../sandbox/gnupg.sh'; gpg_new_key 'Other User'")
     mkdir -m 755 "$other_home/.password-store"
     printf '%s\n' "$other_key" >"$other_home/.password-store/.gpg-id"
-    on_exit "'${as_other[*]}' ${other_env[*]} gpgconf --kill all >/dev/null 2>&1 || true"
+    on_exit "${as_other[*]} ${other_env[*]} timeout -k 5 30 gpgconf --kill all >/dev/null 2>&1 || true"
     for op in "1464|sys1 /u user1 /p Pw-Hyg-Fault-8" "1465|kept /c"; do
         read -r -a args <<<"${op#*|}"
         E2E_SECRETS+=(Pw-Hyg-Fault-8)
         START=$(now_ms)
-        RUN_ERR=$("${as_other[@]}" "${other_env[@]}" "$ORVLOGON" "${args[@]}" 2>&1 >/dev/null </dev/null)
+        RUN_ERR=$("${as_other[@]}" "${other_env[@]}" timeout -k 10 "${ORV_E2E_RUN_S:-300}" \
+            "$ORVLOGON" "${args[@]}" 2>&1 >/dev/null </dev/null)
         RUN_RC=$?
         RUN_OUT=""
         if [[ ${op%%|*} == 1464 ]]; then
@@ -171,7 +186,7 @@ if (($(id -u) == 0)); then
         fi
     done
     check "the unwritable store" ".gpg-id" "$(ls -A "$other_home/.password-store")"
-    "${as_other[@]}" "${other_env[@]}" gpgconf --kill all >/dev/null 2>&1
+    "${as_other[@]}" "${other_env[@]}" timeout -k 5 30 gpgconf --kill all >/dev/null 2>&1
 else
     chmod 555 "$STORE/orvane/KEPT"
     timed_orv kept /u other /p Pw-Hyg-Fault-8

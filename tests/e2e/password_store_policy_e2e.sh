@@ -4,27 +4,16 @@
 # turns the command off.
 #
 # Needs ORV_POLICY_FILE (the path built into the library) and ORV_BUILD_DIR: the file is written
-# only when it lies inside the build tree, never at a path of the machine's own.
+# only when it lies inside the build tree, never at a path of the machine's own (policy_lib.sh).
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=/dev/null
 . "$here/e2e_lib.sh"
+# shellcheck source=policy_lib.sh
+. "$here/policy_lib.sh"
 # shellcheck source=/dev/null
 . "$here/../sandbox/gnupg.sh"
 
-policy=${ORV_POLICY_FILE:?ORV_POLICY_FILE must name the policy file built into the library}
-build=${ORV_BUILD_DIR:?ORV_BUILD_DIR must name the build tree}
-if [[ "$(realpath -m "$policy")" != "$(realpath -m "$build")"/* ]]; then
-    echo "SKIP: the policy file $policy is not inside the build tree $build;"
-    echo "      configure with -DCMAKE_INSTALL_SYSCONFDIR=<build dir>/etc to run these cases"
-    printf '%d passed, %d failed\n' 0 0
-    exit 77
-fi
-if [[ -e "$policy" ]]; then
-    echo "a policy file is already at $policy; remove it first"
-    exit 1
-fi
-mkdir -p "$(dirname "$policy")"
-on_exit 'rm -f "$policy"'
+policy_take_path
 gpg_sandbox_start
 conf=$XDG_CONFIG_HOME/orvane/vault.conf
 

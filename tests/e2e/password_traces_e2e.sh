@@ -10,16 +10,11 @@ command=$(realpath "$ORVLOGON")
 
 long_password="Pw-Hyg-long-$(printf 'x%.0s' {1..250})"   # 262 bytes: refused with 1422
 
-# until_true SECONDS WHAT TEST...: runs TEST until it succeeds; a failure names WHAT.
+# until_true SECONDS WHAT TEST...: wait_until, and a failure of the case when it runs out.
 until_true() {
-    local seconds=$1 what=$2 tries
+    local seconds=$1 what=$2
     shift 2
-    for ((tries = 0; tries < seconds * 20; tries++)); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    fail "no $what within $seconds s"
-    return 1
+    wait_until "$seconds" "$what" "$@" || { fail "no $what within $seconds s"; return 1; }
 }
 
 # Blocked in a write to a full pipe. Where the kernel does not show this user where the process
@@ -37,9 +32,6 @@ in_vault_call() {
     threads=$(sed -n 's/^Threads:\t*//p' "/proc/$1/status" 2>/dev/null)
     [[ -n $threads && $threads -ge 2 ]]
 }
-
-# Gone, or a zombie that only waits to be reaped.
-ended() { ! grep -q '^State:.[^Z]' "/proc/$1/status" 2>/dev/null; }
 
 # A pipe with no room left: every write to it blocks until it is read.
 full_pipe() {
@@ -92,8 +84,7 @@ check_no_password() {
 
 # finish PID: ends a held run (it has been looked at) and waits for it.
 finish() {
-    kill -KILL "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
+    stop_pid 10 "the held run" "$1"
     release_pipes
 }
 
@@ -133,7 +124,7 @@ for row in "${held_in_vault[@]}"; do
         check_no_password "$BG_PID" "${words[0]}" "$passwords"
     fi
     kill -CONT "$SANDBOX_KEYRING_PID"
-    wait "$BG_PID"
+    wait_pid "${ORV_E2E_RUN_S:-300}" "the run held in the vault call" "$BG_PID"
     check "exit code once the vault answers" 0 "$?"
 done
 sandbox_stop
@@ -152,8 +143,7 @@ if [[ -n $pattern && $pattern != *'|'* && $pattern != */* ]]; then
     hold core err CORE /u u /p Pw-Hyg-core /x
     # SIGABRT, as a failed assertion sends it: it dumps core, and no sanitizer takes it over.
     kill -ABRT "$BG_PID"
-    until_true 20 "end of the command after SIGABRT" ended "$BG_PID" || kill -KILL "$BG_PID"
-    wait "$BG_PID" 2>/dev/null
+    wait_pid 20 "the held command after SIGABRT" "$BG_PID"
     check "the held command ended by SIGABRT" $((128 + 6)) "$?"
     release_pipes
     popd >/dev/null || exit 1

@@ -100,7 +100,7 @@ check "the whole hive lists: exit code and lines" "0 338" "$RUN_RC $(printf %s "
     done
 ) &
 changer=$!
-on_exit "kill $changer 2>/dev/null"
+on_exit "stop_pid 10 'the hive changer' $changer"
 for ((run = 0; run < 20; run++)); do
     timeout 60 "$ORVLOGON" /d >"$work/out" 2>"$work/err" </dev/null
     rc=$?
@@ -111,7 +111,6 @@ for ((run = 0; run < 20; run++)); do
     fi
     check "run $run: standard error" "" "$(cat "$work/err")"
 done
-kill "$changer" 2>/dev/null
-wait "$changer" 2>/dev/null
+stop_pid 10 "the hive changer" "$changer"
 
 e2e_finish

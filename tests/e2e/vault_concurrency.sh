@@ -19,7 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../sandbox/keyring.sh"
 
 bound_ms=${1:?usage: vault_concurrency.sh BOUND_MS}
-strict=$((bound_ms >= 10000))
+E2E_STRICT=$((bound_ms >= 10000))
 
 sandbox_start
 # What the vault gives back is read here, apart from the runs' output that is scanned for
@@ -35,30 +35,6 @@ expect_other_untouched() {
     local now=changed
     [[ "$(cat "$looked_up/other")" == "$other_secret" ]] && now=unchanged
     check "the other application's secret" unchanged "$now"
-}
-
-# launch NAME ARG...: starts a run in the background; its pid goes into PIDS[NAME].
-declare -A PIDS
-launch() {
-    orv_bg "$@"
-    PIDS[$1]=$BG_PID
-}
-
-# finish NAME FAILURE_MESSAGE: waits for the run; sets RUN_RC and checks that it ended 0, or 20
-# with its failure message and nothing else.
-finish() {
-    local name=$1 failure=$2
-    wait_pid $((bound_ms * 4 / 1000 + 60)) "the run $name" "${PIDS[$name]}"
-    RUN_RC=$?
-    read_exact RUN_OUT "$E2E_RUNS/$name.out"
-    read_exact RUN_ERR "$E2E_RUNS/$name.err"
-    case $RUN_RC in
-        0) check "$name: standard error" "" "$RUN_ERR" ;;
-        20) ((strict)) && fail "$name: failed although the bound is long: $RUN_ERR"
-            check "$name: standard output" "" "$RUN_OUT"
-            check_contains "$name: failure message" "$failure" "$RUN_ERR" ;;
-        *) fail "$name: ended with $RUN_RC: $RUN_ERR" ;;
-    esac
 }
 
 # state SYSTEM PASSWORD: "USER as-set" when the system's one item holds PASSWORD, "USER other"
@@ -77,50 +53,40 @@ case_name "64 runs at once, each on a system of its own"
 for i in $(seq 33 64); do orv "PAR$i" /u "old$i" /p "Pw-Hyg-Old-$i"; done
 for i in $(seq 1 64); do
     if ((i <= 32)); then
-        launch "par$i" "PAR$i" /u "user$i" /p "Pw-Hyg-Par-$i"
+        orv_launch "par$i" "PAR$i" /u "user$i" /p "Pw-Hyg-Par-$i"
     else
-        launch "par$i" "par$i" /c
+        orv_launch "par$i" "par$i" /c
     fi
 done
 for i in $(seq 1 64); do
     if ((i <= 32)); then
-        finish "par$i" "$MSG_1464"
+        orv_finish "par$i" "$MSG_1464"
         # A set that failed may or may not have reached the vault; one that succeeded has.
         if ((RUN_RC == 0)); then
             check "PAR$i after its set" "USER$i as-set" "$(state "PAR$i" "Pw-Hyg-Par-$i")"
         fi
     else
-        finish "par$i" "$MSG_1465"
+        orv_finish "par$i" "$MSG_1465"
         if ((RUN_RC == 0)); then check "PAR$i after its clear" none "$(state "PAR$i" -)"; fi
     fi
 done
 expect_other_untouched
 
 case_name "clear all racing sets"
-orv /c
-for i in $(seq 1 16); do orv "BEFORE$i" /u before /p "Pw-Hyg-Before-$i"; done
+orv_race_clear_all
 for i in $(seq 1 32); do
-    launch "race$i" "RACE$i" /u "user$i" /p "Pw-Hyg-Race-$i"
-    if ((i == 8 || i == 24)); then launch "clear-all$i" /c; fi
-done
-cleared_all=0
-for name in clear-all8 clear-all24; do
-    finish "$name" "$MSG_1465"
-    ((RUN_RC == 0)) && cleared_all=1
-done
-for i in $(seq 1 32); do
-    finish "race$i" "$MSG_1464"
+    orv_finish "race$i" "$MSG_1464"
     now=$(state "RACE$i" "Pw-Hyg-Race-$i")
     if [[ "$now" != none && "$now" != "USER$i as-set" ]]; then
         fail "RACE$i holds <$now>: neither nothing nor its set's logon"
     else
         pass
     fi
-    if ((RUN_RC == 0 && cleared_all == 0)); then
+    if ((RUN_RC == 0 && E2E_CLEARED_ALL == 0)); then
         check "RACE$i without a clear all" "USER$i as-set" "$now"
     fi
 done
-if ((cleared_all)); then
+if ((E2E_CLEARED_ALL)); then
     for i in $(seq 1 16); do check "BEFORE$i after clear all" none "$(state "BEFORE$i" -)"; done
 fi
 expect_other_untouched

@@ -17,36 +17,18 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 bound_ms=${1:?usage: vault_overlap.sh BOUND_MS [ROUNDS]}
 rounds=${2:-20}
-strict=$((bound_ms >= 10000))
+E2E_STRICT=$((bound_ms >= 10000))
 runs=100
 
 sandbox_start
 looked_up=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-lookups.XXXXXX")
 on_exit "rm -rf '$looked_up'"
 
-declare -A PIDS OK
-launch() {
-    orv_bg "$@"
-    PIDS[$1]=$BG_PID
-}
-
-# finish NAME FAILURE_MESSAGE: waits for the run; OK[NAME] is 1 when it ended 0. A run ends 0 with
-# nothing on standard error, or 20 with its failure message.
+# finish NAME FAILURE_MESSAGE: orv_finish; OK[NAME] is 1 when the run ended 0.
+declare -A OK
 finish() {
-    local name=$1 failure=$2 rc out err
-    wait "${PIDS[$name]}"
-    rc=$?
-    read_exact out "$E2E_RUNS/$name.out"
-    read_exact err "$E2E_RUNS/$name.err"
-    OK[$name]=0
-    case $rc in
-        0) OK[$name]=1
-           check "$name: standard error" "" "$err" ;;
-        20) ((strict)) && fail "$name: failed although the bound is long: $err"
-            check "$name: standard output" "" "$out"
-            check_contains "$name: failure message" "$failure" "$err" ;;
-        *) fail "$name: ended with $rc: $err" ;;
-    esac
+    orv_finish "$1" "$2"
+    OK[$1]=$((RUN_RC == 0))
 }
 
 # held SYSTEM ROUND: what the vault holds for SYSTEM: "none", "several (N)", or "USER whole" when
@@ -101,7 +83,7 @@ case_name "$runs overlapping sets of one system, $rounds rounds"
 for ((round = 1; round <= rounds; round++)); do
     OK=()
     for ((i = 1; i <= runs; i++)); do
-        launch "one$i" ONE /u "u$i" /p "$(password ONE "$round" "$i")"
+        orv_launch "one$i" ONE /u "u$i" /p "$(password ONE "$round" "$i")"
     done
     for ((i = 1; i <= runs; i++)); do finish "one$i" "$MSG_1464"; done
     expect_rule ONE "$round" one 0
@@ -111,10 +93,10 @@ case_name "mixed sets, clears and clear all"
 for ((round = 1; round <= 5; round++)); do
     OK=()
     for ((i = 1; i <= 40; i++)); do
-        launch "a$i" MIXA /u "u$i" /p "$(password MIXA "$round" "$i")"
-        launch "b$i" MIXB /u "u$i" /p "$(password MIXB "$round" "$i")"
-        if ((i % 8 == 0)); then launch "clear-a$i" MIXA /c; fi
-        if ((i % 20 == 0)); then launch "clear-all$i" /c; fi
+        orv_launch "a$i" MIXA /u "u$i" /p "$(password MIXA "$round" "$i")"
+        orv_launch "b$i" MIXB /u "u$i" /p "$(password MIXB "$round" "$i")"
+        if ((i % 8 == 0)); then orv_launch "clear-a$i" MIXA /c; fi
+        if ((i % 20 == 0)); then orv_launch "clear-all$i" /c; fi
     done
     cleared_a=0 cleared_b=0
     for ((i = 1; i <= 40; i++)); do

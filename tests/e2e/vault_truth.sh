@@ -160,16 +160,13 @@ check_contains "the reason" "For this system the keyring now holds 2 default log
 STRACE_PID=""
 SLOW_WHEN=:when=1
 slow_write() {
-    local tries
     case $1 in
         on) strace -qq -o /dev/null -p "$SANDBOX_KEYRING_PID" -e trace=rename \
                 -e inject=rename:delay_enter=$((bound_ms * 3 / 2 * 1000))$SLOW_WHEN &
             STRACE_PID=$!
-            for ((tries = 0; tries < 100; tries++)); do
-                grep -q '^TracerPid:[[:space:]]*[1-9]' "/proc/$SANDBOX_KEYRING_PID/status" && return
-                sleep 0.05
-            done
-            fail "strace did not attach to the keyring daemon within 5 s" ;;
+            wait_until 10 "strace to attach to the keyring daemon" \
+                grep -q '^TracerPid:[[:space:]]*[1-9]' "/proc/$SANDBOX_KEYRING_PID/status" ||
+                fail "strace did not attach to the keyring daemon within 10 s" ;;
         off) stop_pid 10 "strace" "$STRACE_PID"
              STRACE_PID=""
              # The daemon answers again once the held-up write is done.
@@ -177,7 +174,7 @@ slow_write() {
                  fail "the keyring daemon did not answer again within 10 s" ;;
     esac
 }
-stop_strace() { [[ -n "$STRACE_PID" ]] && kill "$STRACE_PID" 2>/dev/null; }
+stop_strace() { [[ -z "$STRACE_PID" ]] || stop_pid 10 "strace" "$STRACE_PID"; }
 on_exit stop_strace
 
 # Whether strace may attach to a running process of ours here, as it must to the daemon (a
@@ -188,8 +185,7 @@ strace_works() {
     local sleeper=$! rc
     timeout 1 strace -qq -o /dev/null -e trace=none -p "$sleeper" 2>/dev/null
     rc=$?
-    kill "$sleeper"
-    wait "$sleeper" 2>/dev/null
+    stop_pid 10 "the traced sleep" "$sleeper"
     ((rc == 124))
 }
 

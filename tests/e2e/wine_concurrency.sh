@@ -31,16 +31,9 @@ state() {
     echo "${got:-none}"
 }
 
-declare -A pids
-launch() {
-    local name=$1
-    shift
-    orv_run "$work/$name.out" "$work/$name.err" "$@" &
-    pids[$name]=$!
-}
 # finish NAME: waits for the run and checks that it ended 0 with nothing on standard error.
 finish() {
-    wait_pid "${ORV_WINE_RUN_S:-300}" "run $1" "${pids[$1]}"
+    orv_await "$1"
     rc=$?
     orv_check "$1 ended 0" test "$rc" = 0
     orv_check "$1 wrote no error" test ! -s "$work/$1.err"
@@ -56,7 +49,7 @@ other_untouched() {
 # 1. Distinct systems, half set and half cleared, all at once.
 for i in $(seq 33 64); do orv_run "$work/old.out" "$work/old.err" "PAR$i" /u "old$i" /p "Pw-Hyg-WOld-$i"; done
 for i in $(seq 1 64); do
-    if ((i <= 32)); then launch "par$i" "PAR$i" /u "user$i" /p "Pw-Hyg-WPar-$i"; else launch "par$i" "par$i" /c; fi
+    if ((i <= 32)); then orv_launch "par$i" "PAR$i" /u "user$i" /p "Pw-Hyg-WPar-$i"; else orv_launch "par$i" "par$i" /c; fi
 done
 for i in $(seq 1 64); do
     finish "par$i"
@@ -75,8 +68,8 @@ if [ "${ORV_WINE_LOAD:-0}" = 1 ]; then
         orv_run "$work/b.out" "$work/b.err" "BEFORE$i" /u before /p "Pw-Hyg-WBefore-$i"
     done
     for i in $(seq 1 32); do
-        launch "race$i" "RACE$i" /u "user$i" /p "Pw-Hyg-WRace-$i"
-        if ((i == 8 || i == 24)); then launch "clear-all$i" /c; fi
+        orv_launch "race$i" "RACE$i" /u "user$i" /p "Pw-Hyg-WRace-$i"
+        if ((i == 8 || i == 24)); then orv_launch "clear-all$i" /c; fi
     done
     finish clear-all8
     finish clear-all24

@@ -85,6 +85,23 @@ orv_run() {
     (cd "${ORV_RUN_DIR:-$WINEPREFIX/drive_c}" && wine "$ORV_INSTALLED/orvlogon.exe" "$@" >"$out" 2>"$err")
 }
 
+# orv_launch NAME ARGS...: orv_run in the background, its output in $work/NAME.out and
+# $work/NAME.err. orv_await NAME waits for it and gives its exit code: wine's own timeout bounds
+# the run, and the wait allows a little more for the shell around it.
+declare -A orv_pids
+orv_launch() {
+    local name=$1
+    shift
+    orv_run "$work/$name.out" "$work/$name.err" "$@" &
+    orv_pids[$name]=$!
+}
+orv_await() {
+    local rc=0
+    wait_pid $((${ORV_WINE_RUN_S:-300} + 30)) "the run $1" "${orv_pids[$1]}" || rc=$?
+    unset "orv_pids[$1]"
+    return "$rc"
+}
+
 # Windows line ends to Unix ones.
 orv_unix_text() {
     sed 's/\r$//' "$1"

@@ -28,19 +28,13 @@ prefix='Orvane/Security/'
 hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
 password() { printf 'Pw-Hyg-WOvl-%s-%s-%s' "$1" "$2" "$3"; }
 
-declare -A pids ok
-launch() {
-    local name=$1
-    shift
-    orv_run "$work/$name.out" "$work/$name.err" "$@" &
-    pids[$name]=$!
-}
+declare -A ok
 # finish NAME [RACING]: waits for the run, which ends 0 with nothing on standard error. With
 # RACING, a run may also end 20 with its failure message: Wine's CredWrite and CredEnumerate
 # fail with "Key deleted" (1018) when a clear removes a credential under them.
 finish() {
     local rc text
-    wait_pid "${ORV_WINE_RUN_S:-300}" "run $1" "${pids[$1]}"
+    orv_await "$1"
     rc=$?
     ok[$1]=0
     [ "$rc" = 0 ] && [ ! -s "$work/$1.err" ] && ok[$1]=1
@@ -88,7 +82,7 @@ expect_rule() {
 for ((round = 1; round <= rounds; round++)); do
     ok=()
     for ((i = 1; i <= runs; i++)); do
-        launch "one$i" WONE /u "u$i" /p "$(password WONE "$round" "$i")"
+        orv_launch "one$i" WONE /u "u$i" /p "$(password WONE "$round" "$i")"
     done
     for ((i = 1; i <= runs; i++)); do finish "one$i"; done
     expect_rule WONE "$round" one 0
@@ -99,10 +93,10 @@ mixed_rounds=0
 for ((round = 1; round <= mixed_rounds; round++)); do
     ok=()
     for ((i = 1; i <= 40; i++)); do
-        launch "a$i" WMIXA /u "u$i" /p "$(password WMIXA "$round" "$i")"
-        launch "b$i" WMIXB /u "u$i" /p "$(password WMIXB "$round" "$i")"
-        if ((i % 8 == 0)); then launch "clear-a$i" WMIXA /c; fi
-        if ((i == 20)); then launch clear-all /c; fi
+        orv_launch "a$i" WMIXA /u "u$i" /p "$(password WMIXA "$round" "$i")"
+        orv_launch "b$i" WMIXB /u "u$i" /p "$(password WMIXB "$round" "$i")"
+        if ((i % 8 == 0)); then orv_launch "clear-a$i" WMIXA /c; fi
+        if ((i == 20)); then orv_launch clear-all /c; fi
     done
     cleared_a=0 cleared_b=0
     for ((i = 1; i <= 40; i++)); do
@@ -113,10 +107,9 @@ for ((round = 1; round <= mixed_rounds; round++)); do
             [ "${ok[clear-a$i]}" = 1 ] && cleared_a=1
         fi
     done
-    if [ -n "${pids[clear-all]:-}" ]; then
+    if [ -n "${orv_pids[clear-all]:-}" ]; then
         finish clear-all racing
         [ "${ok[clear-all]}" = 1 ] && cleared_a=1 cleared_b=1
-        unset 'pids[clear-all]'
     fi
     expect_rule WMIXA "$round" a "$cleared_a"
     expect_rule WMIXB "$round" b "$cleared_b"

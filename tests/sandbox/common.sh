@@ -6,6 +6,8 @@
 #   wait_until SECONDS WHAT CMD  runs CMD until it succeeds, for at most SECONDS
 #   wait_pid SECONDS WHAT PID    waits for a process of the script's own to end; gives its status
 #   pid_gone PID                 succeeds when the process has ended
+#   sandbox_home FOLDER          a HOME and XDG folders in FOLDER, and nothing that leads to the
+#                                user's own
 # A wait that runs out says on standard error what it waited for.
 
 if [[ -z "${ORV_SANDBOX_COMMON:-}" ]]; then
@@ -52,6 +54,23 @@ wait_pid() {
         return 124
     fi
     wait "$pid"
+}
+
+# sandbox_home FOLDER: makes home, run (mode 700), data, config and cache in FOLDER and points
+# HOME, XDG_RUNTIME_DIR and the XDG folders there. Every variable that could lead a program to
+# the user's own session bus, keyring, GnuPG home and agent, password store or git settings goes.
+sandbox_home() {
+    local root=$1
+    mkdir -p "$root"/{home,run,data,config,cache}
+    chmod 700 "$root/run"
+    unset DBUS_SESSION_BUS_ADDRESS DBUS_STARTER_ADDRESS DBUS_STARTER_BUS_TYPE \
+        GNOME_KEYRING_CONTROL GNOME_KEYRING_PID SSH_AUTH_SOCK DISPLAY WAYLAND_DISPLAY \
+        SECRET_SERVICE_BUS_NAME GNUPGHOME GPG_AGENT_INFO GPG_TTY PASSWORD_STORE_DIR \
+        PASSWORD_STORE_KEY PASSWORD_STORE_GPG_OPTS PASSWORD_STORE_SIGNING_KEY \
+        XDG_DATA_DIRS XDG_CONFIG_DIRS XDG_SESSION_ID \
+        GIT_DIR GIT_WORK_TREE GIT_CONFIG_GLOBAL GIT_CONFIG_SYSTEM
+    export HOME="$root/home" XDG_RUNTIME_DIR="$root/run" XDG_DATA_HOME="$root/data" \
+        XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache"
 }
 
 # stop_pid SECONDS WHAT PID: ends a process with SIGTERM, and with SIGKILL when it is still there

@@ -9,6 +9,9 @@
 #
 # After it: GPG_SANDBOX (the temporary folder; HOME is inside it), GPG_KEY, STORE (the store).
 
+# shellcheck source=common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
 GPG_SANDBOX=""
 
 gpg_sandbox_require() {
@@ -22,9 +25,20 @@ gpg_sandbox_require() {
     fi
 }
 
+# The sandbox's daemons (gpg-agent, and whatever else gpgconf started for it).
+gpg_sandbox_daemons() { pgrep -u "$(id -u)" -f -- "--homedir $GNUPGHOME"; }
+gpg_sandbox_gone() { ! gpg_sandbox_daemons >/dev/null; }
+
+# Stops the daemons, and returns once they have gone. One stopped with SIGSTOP is let go on
+# first, or it could not answer gpgconf.
 gpg_sandbox_stop() {
+    local pid
     if [[ -n "$GPG_SANDBOX" ]]; then
-        gpgconf --kill all >/dev/null 2>&1
+        for pid in $(gpg_sandbox_daemons); do kill -CONT "$pid" 2>/dev/null; done
+        timeout -k 5 30 gpgconf --kill all >/dev/null 2>&1
+        if ! wait_until 10 "the sandbox's GnuPG daemons to end" gpg_sandbox_gone; then
+            for pid in $(gpg_sandbox_daemons); do kill -KILL "$pid" 2>/dev/null; done
+        fi
         rm -rf "$GPG_SANDBOX"
     fi
     GPG_SANDBOX=""
@@ -42,17 +56,8 @@ gpg_sandbox_start() {
     gpg_sandbox_require
     GPG_SANDBOX=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-sandbox.XXXXXX")
     on_exit gpg_sandbox_stop
-    mkdir -p "$GPG_SANDBOX"/{home,run,data,config,cache}
-    chmod 700 "$GPG_SANDBOX/run"
-    unset DBUS_SESSION_BUS_ADDRESS DBUS_STARTER_ADDRESS DBUS_STARTER_BUS_TYPE \
-        GNOME_KEYRING_CONTROL GNOME_KEYRING_PID SSH_AUTH_SOCK DISPLAY WAYLAND_DISPLAY \
-        GPG_AGENT_INFO GPG_TTY PASSWORD_STORE_DIR PASSWORD_STORE_KEY PASSWORD_STORE_GPG_OPTS \
-        PASSWORD_STORE_SIGNING_KEY XDG_DATA_DIRS XDG_CONFIG_DIRS XDG_SESSION_ID \
-        GIT_DIR GIT_WORK_TREE GIT_CONFIG_GLOBAL GIT_CONFIG_SYSTEM
-    export HOME="$GPG_SANDBOX/home" XDG_RUNTIME_DIR="$GPG_SANDBOX/run" \
-        XDG_DATA_HOME="$GPG_SANDBOX/data" XDG_CONFIG_HOME="$GPG_SANDBOX/config" \
-        XDG_CACHE_HOME="$GPG_SANDBOX/cache" GNUPGHOME="$GPG_SANDBOX/home/.gnupg" \
-        GIT_CONFIG_NOSYSTEM=1
+    sandbox_home "$GPG_SANDBOX"
+    export GNUPGHOME="$GPG_SANDBOX/home/.gnupg" GIT_CONFIG_NOSYSTEM=1
     STORE=$HOME/.password-store
     mkdir -m 700 "$GNUPGHOME"
     # The commits of `command pass git` need a name; the machine's own git settings are not read.
@@ -88,6 +93,10 @@ store_secret() {
 
 # logon_read SYSTEM PASSWORD: what the core library's read gives (test tool logonread): "USER
 # same", "USER other", "none", or "failure: REASON".
+# A read that has not ended after ORV_E2E_RUN_S seconds (default 300) is stopped, and says so.
 logon_read() {
-    printf '%s' "$2" | "$LOGONREAD" "$1"
+    local rc=0
+    printf '%s' "$2" | timeout -k 10 "${ORV_E2E_RUN_S:-300}" "$LOGONREAD" "$1" || rc=$?
+    ((rc == 124)) && echo "waited ${ORV_E2E_RUN_S:-300} s for the read of $1 to end; stopped it" >&2
+    return "$rc"
 }

@@ -50,8 +50,7 @@ sandbox_start() {
     sandbox_require
     SANDBOX_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-sandbox.XXXXXX")
     on_exit sandbox_stop
-    mkdir -p "$SANDBOX_ROOT"/{home,run,data,config,cache}
-    chmod 700 "$SANDBOX_ROOT/run"
+    sandbox_home "$SANDBOX_ROOT"
 
     # No service folders: nothing is started on demand, so no prompter, no second keyring and
     # nothing from the machine's own session set-up can join this bus.
@@ -78,13 +77,6 @@ sandbox_start() {
   </policy>
 </busconfig>
 CONF
-
-    unset DBUS_SESSION_BUS_ADDRESS DBUS_STARTER_ADDRESS DBUS_STARTER_BUS_TYPE \
-        GNOME_KEYRING_CONTROL GNOME_KEYRING_PID SSH_AUTH_SOCK DISPLAY WAYLAND_DISPLAY \
-        SECRET_SERVICE_BUS_NAME XDG_DATA_DIRS XDG_CONFIG_DIRS XDG_SESSION_ID
-    export HOME="$SANDBOX_ROOT/home" XDG_RUNTIME_DIR="$SANDBOX_ROOT/run" \
-        XDG_DATA_HOME="$SANDBOX_ROOT/data" XDG_CONFIG_HOME="$SANDBOX_ROOT/config" \
-        XDG_CACHE_HOME="$SANDBOX_ROOT/cache"
 
     if ! dbus-daemon --config-file="$SANDBOX_ROOT/bus.conf" --fork --print-address=1 \
         --print-pid=1 >"$SANDBOX_ROOT/bus.info"; then

@@ -1,38 +1,17 @@
 #include "vault/password-store/names.h"
 
+#include "platform/utf8.h"
+
 namespace password_store {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-// The length of the well-formed UTF-8 character of U+00A0 or above that starts at `i`, or 0.
+// The length of the well-formed UTF-8 character of U+00A0 or above that starts at `i`, or 0: C1
+// controls and what is not UTF-8 (overlong forms, UTF-16 surrogates, past U+10FFFF) are escaped.
 std::size_t utf8CharacterAt(std::string_view text, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t extra;
-    unsigned long code;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2;
-        code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
-        code = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() - i <= extra) return 0;
-    for (std::size_t k = 1; k <= extra; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0u) != 0x80u) return 0;
-        code = (code << 6) | (next & 0x3Fu);
-    }
-    // C1 controls, overlong forms, UTF-16 surrogates and code points past U+10FFFF are escaped.
-    if (code < 0xA0 || (extra == 2 && code < 0x800) || (extra == 3 && code < 0x10000) ||
-        (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-        return 0;
-    return extra + 1;
+    const utf8::Decoded d = utf8::decode(text.substr(i));
+    return d.valid && d.codePoint >= 0xA0 ? d.length : 0;
 }
 
 bool keptAscii(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '/' && c != '%'; }

@@ -1,0 +1,28 @@
+// The lines of a settings text (the user's vault.conf, the administrator's policy file): "#"
+// starts a comment, and blanks (space, tab, carriage return) around a line or its parts do not
+// count.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace setting_lines {
+
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+inline std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Takes the first line off `text` (with its line feed) and gives it without its comment and the
+// blanks around it; empty for a blank line or one that is all comment.
+inline std::string_view next(std::string_view& text) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    return trim(line.substr(0, line.find('#')));
+}
+
+}  // namespace setting_lines
