@@ -181,6 +181,40 @@ else
     chmod 755 "$STORE/orvane/KEPT"
 fi
 
+# links_case: a system's folder in orvane/ that is a link to another folder of the store, and an
+# entry that is a link to a file of it: the command follows neither. A set, a clear and a
+# clear all fail with the reason, and the folder linked to keeps every file it held.
+links_case() {
+    mkdir -p "$STORE/work"
+    local f
+    for f in alpha beta gamma; do printf 'not-an-entry-%s\n' "$f" >"$STORE/work/$f.gpg"; done
+    ln -s "$STORE/work" "$STORE/orvane/SYS9"
+    timed_orv sys9 /u u /p Pw-Hyg-Link-9
+    expect_failure 1464 "$STORE/orvane/SYS9 is a symbolic link" "$START"
+    check_contains "hint" "does not follow links in the password store" "$RUN_ERR"
+    for op in "sys9 /c" "/c"; do
+        read -r -a args <<<"$op"
+        timed_orv "${args[@]}"
+        expect_failure 1465 "$STORE/orvane/SYS9 is a symbolic link" "$START"
+    done
+    check "the read" "failure: $STORE/orvane/SYS9 is a symbolic link" "$(logon_read sys9 - | cut -d';' -f1)"
+    check "the folder linked to" "alpha.gpg beta.gpg gamma.gpg" "$(cd "$STORE/work" && echo *)"
+    rm "$STORE/orvane/SYS9"
+    mkdir "$STORE/orvane/SYS9"
+    ln -s "$STORE/work/alpha.gpg" "$STORE/orvane/SYS9/OTHER.gpg"
+    for op in "1464|sys9 /u u /p Pw-Hyg-Link-9" "1465|sys9 /c" "1465|/c"; do
+        read -r -a args <<<"${op#*|}"
+        timed_orv "${args[@]}"
+        expect_failure "${op%%|*}" "$STORE/orvane/SYS9/OTHER.gpg is a symbolic link" "$START"
+    done
+    check "the entry linked to" "alpha.gpg beta.gpg gamma.gpg" "$(cd "$STORE/work" && echo *)"
+    check "the link" "$STORE/work/alpha.gpg" "$(readlink "$STORE/orvane/SYS9/OTHER.gpg")"
+    check "the kept logon" "KEEPER same" "$(logon_read kept Pw-Hyg-Kept-1)"
+    rm -r "$STORE/orvane/SYS9" "$STORE/work"
+}
+case_name "links in the store"
+links_case
+
 case_name "a store kept in git that refuses the commit"
 command pass git init >/dev/null 2>&1
 printf '#!/bin/sh\nexit 1\n' >"$STORE/.git/hooks/pre-commit"
@@ -194,6 +228,11 @@ timed_orv refused /c
 expect_failure 1465 "the password store no longer holds the default logon, but git did not record the change" "$START"
 check "entries of the system" "" "$(store_entries | grep REFUSED)"
 rm "$STORE/.git/hooks/pre-commit"
+
+case_name "links in a store kept in git"
+head=$(git -C "$STORE" rev-parse HEAD)
+links_case
+check "no commit was made" "$head" "$(git -C "$STORE" rev-parse HEAD)"
 
 case_name "after the faults, a sound store works"
 orv healthy /u user9 /p Pw-Hyg-Fault-9

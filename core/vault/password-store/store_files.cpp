@@ -143,14 +143,28 @@ bool storeKeys(const std::string& root, const std::string& folder, std::vector<s
     return false;
 }
 
+std::string linkRefused(const std::string& path) {
+    return path + " is a symbolic link; this command does not follow links in the password "
+                  "store, so that a change never reaches files outside it: put the folder or "
+                  "file itself there, or remove the link";
+}
+
 UniqueFd openFolder(int parent, const std::string& name, bool create, const std::string& path,
                     std::string& reason) {
     if (create && ::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) {
         reason = systemError("could not make the folder", path, errno);
         return UniqueFd();
     }
-    UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd && errno != ENOENT) reason = systemError("could not open the folder", path, errno);
+    UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd) return fd;
+    const int error = errno;
+    struct stat info;
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+        reason = linkRefused(path);
+    else if (error == ENOTDIR)
+        reason = path + " is not a folder; move it out of the password store";
+    else if (error != ENOENT)
+        reason = systemError("could not open the folder", path, error);
     return fd;
 }
 
@@ -177,7 +191,7 @@ bool lockFolder(const std::string& folder, bool exclusive, bool create, FolderLo
             // The lock holds only while the folder is the one at that path: another program
             // may have removed or replaced it while this run waited.
             struct stat held, now;
-            if (::fstat(fd.get(), &held) == 0 && ::stat(folder.c_str(), &now) == 0 &&
+            if (::fstat(fd.get(), &held) == 0 && ::lstat(folder.c_str(), &now) == 0 &&
                 held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
                 lock = FolderLock(std::move(fd));
                 return true;
@@ -214,7 +228,9 @@ bool listFolder(int dir, FolderEntries& found, const std::string& path, std::str
             errno = 0;
             continue;
         }
-        if (S_ISDIR(info.st_mode)) {
+        if (S_ISLNK(info.st_mode)) {
+            found.links.push_back(name);
+        } else if (S_ISDIR(info.st_mode)) {
             found.folders.push_back(name);
         } else if (S_ISREG(info.st_mode)) {
             if (startsWith(name, kTemporaryPrefix) && endsWith(name, kTemporarySuffix))
