@@ -212,6 +212,53 @@ links_case() {
     check "the kept logon" "KEEPER same" "$(logon_read kept Pw-Hyg-Kept-1)"
     rm -r "$STORE/orvane/SYS9" "$STORE/work"
 }
+# Small files the command reads before it changes anything: what is there but is no regular
+# file, or cannot be opened, is a failure with the reason, never a wait nor "no file".
+conf=$XDG_CONFIG_HOME/orvane/vault.conf
+cp "$conf" "$GPG_SANDBOX/vault.conf"
+# what is at the path | the start of the reason | its hint
+conffaults=(
+    "fifo|the vault configuration $conf is not a regular file|remove it"
+    "folder|the vault configuration $conf is not a regular file|remove it"
+    "dangling|the vault configuration $conf cannot be opened (No such file or directory)|make it readable or remove it"
+    "large|the vault configuration $conf is larger than 65536 bytes|write vault = password-store or vault = secret-service in it"
+)
+make_odd() {  # make_odd KIND PATH
+    rm -rf "$2"
+    case $1 in
+    fifo) mkfifo "$2" ;;
+    folder) mkdir "$2" ;;
+    dangling) ln -s "$GPG_SANDBOX/nothing-here" "$2" ;;
+    large) head -c 70000 /dev/zero | tr '\0' '#' >"$2" ;;
+    esac
+}
+for row in "${conffaults[@]}"; do
+    IFS='|' read -r kind cause hint <<<"$row"
+    case_name "vault.conf: $kind"
+    make_odd "$kind" "$conf"
+    ORV_E2E_RUN_S=20 timed_orv sys1 /u user1 /p Pw-Hyg-Conf-1
+    expect_failure 1464 "$cause" "$START"
+    check_contains "hint" "$hint" "$RUN_ERR"
+done
+rm -rf "$conf"
+case_name "vault.conf with a byte-order mark"
+printf '\xEF\xBB\xBFvault = password-store\r\n' >"$conf"
+orv kept /u keeper /p Pw-Hyg-Kept-1
+expect_run 0 "$MSG_1441" ""
+cp "$GPG_SANDBOX/vault.conf" "$conf"
+
+cp "$STORE/.gpg-id" "$GPG_SANDBOX/gpg-id"
+for row in "fifo|$STORE/.gpg-id is not a regular file" "folder|$STORE/.gpg-id is not a regular file" \
+           "dangling|could not read $STORE/.gpg-id (No such file or directory)"; do
+    case_name ".gpg-id: ${row%%|*}"
+    make_odd "${row%%|*}" "$STORE/.gpg-id"
+    ORV_E2E_RUN_S=20 timed_orv sys1 /u user1 /p Pw-Hyg-Conf-2
+    expect_failure 1464 "${row#*|}" "$START"
+    check "no entry of the system" "" "$(store_entries | grep SYS1)"
+done
+rm -rf "$STORE/.gpg-id"
+cp "$GPG_SANDBOX/gpg-id" "$STORE/.gpg-id"
+
 case_name "links in the store"
 links_case
 

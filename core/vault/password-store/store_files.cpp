@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/small_file_posix.h"
 #include "vault/password-store/crypto.h"
 
 namespace password_store {
@@ -103,11 +104,9 @@ bool storeKeys(const std::string& root, const std::string& folder, std::vector<s
     keys.clear();
     for (std::string dir = folder;; dir = dir.substr(0, dir.rfind('/'))) {
         const std::string candidate = dir + "/.gpg-id";
-        const UniqueFd fd(::open(candidate.c_str(), O_RDONLY | O_CLOEXEC));
-        struct stat info;
-        if (fd && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode)) {
-            std::string text;
-            if (!readAll(fd.get(), text, candidate, reason)) return false;
+        const SmallFileRead file = readSmallFile(candidate, kSmallFileLimit);
+        if (file.result == SmallFile::Read) {
+            const std::string& text = file.text;
             idFile = candidate;
             for (std::size_t at = 0; at <= text.size();) {
                 std::size_t end = text.find('\n', at);
@@ -132,8 +131,12 @@ bool storeKeys(const std::string& root, const std::string& folder, std::vector<s
             }
             return true;
         }
-        if (!fd && errno != ENOENT && errno != ENOTDIR) {
-            reason = systemError("could not read", candidate, errno);
+        if (file.result == SmallFile::NotRegular || file.result == SmallFile::TooLarge) {
+            reason = candidate + " " + smallFileFault(file, kSmallFileLimit) + "; " + kInitHint;
+            return false;
+        }
+        if (file.result != SmallFile::Absent) {
+            reason = systemError("could not read", candidate, file.error);
             return false;
         }
         if (dir.size() <= root.size()) break;
