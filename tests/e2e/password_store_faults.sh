@@ -264,6 +264,8 @@ links_case
 
 case_name "a store kept in git that refuses the commit"
 command pass git init >/dev/null 2>&1
+orv refused /u user0 /p Pw-Hyg-Fault-0
+expect_run 0 "$MSG_1441" ""
 printf '#!/bin/sh\nexit 1\n' >"$STORE/.git/hooks/pre-commit"
 chmod +x "$STORE/.git/hooks/pre-commit"
 timed_orv refused /u user10 /p Pw-Hyg-Fault-10
@@ -275,6 +277,39 @@ timed_orv refused /c
 expect_failure 1465 "the password store no longer holds the default logon, but git did not record the change" "$START"
 check "entries of the system" "" "$(store_entries | grep REFUSED)"
 rm "$STORE/.git/hooks/pre-commit"
+
+case_name "after a commit that failed, a clear all commits every removal"
+orv a1 /u u /p Pw-Hyg-Fault-12
+printf '#!/bin/sh\nexit 1\n' >"$STORE/.git/hooks/pre-commit"
+chmod +x "$STORE/.git/hooks/pre-commit"
+timed_orv b1 /u u /p Pw-Hyg-Fault-13
+expect_failure 1464 "the password store holds the new default logon, but git did not record the change" "$START"
+rm "$STORE/.git/hooks/pre-commit"
+for round in first second; do
+    orv /c
+    expect_run 0 "$MSG_1463" ""
+    check "$round clear all: nothing of ours uncommitted" "" "$(git -C "$STORE" status --porcelain -- orvane)"
+done
+check "entries" "" "$(store_entries)"
+check "the removal of A1 is in a commit" "orvane/A1/U.gpg" \
+    "$(git -C "$STORE" log --diff-filter=D --name-only --format= -- orvane/A1)"
+orv kept /u keeper /p Pw-Hyg-Kept-1
+
+case_name "a git hook that never ends"
+# The hook's own child, too, must not outlive the run; git must leave no lock behind.
+printf '#!/bin/sh\nsleep 600 &\necho $! >"%s"\nwait\n' "$GPG_SANDBOX/hook.pid" >"$STORE/.git/hooks/pre-commit"
+chmod +x "$STORE/.git/hooks/pre-commit"
+timed_orv slow /u user11 /p Pw-Hyg-Fault-11
+expect_failure 1464 "the password store holds the new default logon, but git did not record the change (git did not finish within" "$START"
+hook_child=$(cat "$GPG_SANDBOX/hook.pid" 2>/dev/null)
+check "the hook ran" 1 "$([[ -n "$hook_child" ]] && echo 1)"
+for _ in $(seq 50); do kill -0 "$hook_child" 2>/dev/null || break; sleep 0.1; done
+check "the hook's child was stopped within 5 s" 1 "$(kill -0 "$hook_child" 2>/dev/null || echo 1)"
+check "no lock left in the repository" "" "$(ls "$STORE/.git/index.lock" 2>/dev/null)"
+rm "$STORE/.git/hooks/pre-commit"
+orv slow /c
+expect_run 0 "$MSG_1463" ""
+check "nothing of the system left uncommitted" "" "$(git -C "$STORE" status --porcelain -- orvane/SLOW)"
 
 case_name "links in a store kept in git"
 head=$(git -C "$STORE" rev-parse HEAD)

@@ -101,18 +101,17 @@ public:
 
         // One entry per system: what an earlier set left under another user ID goes now that
         // the new one is in place, and with it anything a run that died while writing left.
-        std::vector<std::string> changed = {entryFile(names.system, names.entry)};
         for (const std::string& name : found.entries) {
             if (name == names.entry) continue;
             if (!removeFile(dir.get(), name, systemFolder, reason)) return StoreResult::failure(reason);
-            changed.push_back(entryFile(names.system, name));
         }
         for (const std::string& name : found.temporaries) removeFile(dir.get(), name, systemFolder, reason);
         reason.clear();
         syncFolder(dir.get());
 
         StoreGit git(root, systemFolder);
-        if (!git.commit(changed, "Add given password for " + entryPath(names.system, names.entry) +
+        if (!git.commit({std::string(kFolder) + "/" + names.system},
+                        "Add given password for " + entryPath(names.system, names.entry) +
                                      " to store.", reason))
             return StoreResult::failure(uncommitted("holds the new default logon", reason));
         return StoreResult::success();
@@ -223,16 +222,20 @@ private:
             ::unlinkat(lock.fd(), name.c_str(), AT_REMOVEDIR);  // stays when it holds more
         }
         syncFolder(lock.fd());
-        if (changed.empty()) return StoreResult::success();
 
+        // Committed even when this run removed nothing: a removal an earlier run could not
+        // commit is recorded now.
         StoreGit git(root, system != nullptr ? folder + "/" + *system : folder);
+        if (changed.empty() && !git.active()) return StoreResult::success();
+        const std::string scope =
+            system != nullptr ? std::string(kFolder) + "/" + *system : std::string(kFolder);
         const std::string message =
             system != nullptr && changed.size() == 1
                 ? "Remove " + entryName(changed.front()) + " from store."
                 : "Remove " + (system != nullptr ? std::string(kFolder) + "/" + *system
                                                  : std::string(kFolder)) +
                       " from store.";
-        if (!git.commit(changed, message, reason))
+        if (!git.commit({scope}, message, reason))
             return StoreResult::failure(uncommitted("no longer holds the default logon", reason));
         return StoreResult::success();
     }
