@@ -322,6 +322,16 @@ expect_run 0 "$MSG_1441" ""
 check "the read" "USER9 same" "$(logon_read healthy Pw-Hyg-Fault-9)"
 check "pass show" same "$(store_secret orvane/HEALTHY/USER9 Pw-Hyg-Fault-9)"
 
+case_name "a store that is itself a link (to a synced folder, say) is used"
+mv "$STORE" "$GPG_SANDBOX/synced-store"
+ln -s "$GPG_SANDBOX/synced-store" "$STORE"
+orv linked /u user14 /p Pw-Hyg-Fault-14
+expect_run 0 "$MSG_1441" ""
+check "the read" "USER14 same" "$(logon_read linked Pw-Hyg-Fault-14)"
+orv linked /c
+expect_run 0 "$MSG_1463" ""
+rm "$STORE" && mv "$GPG_SANDBOX/synced-store" "$STORE"
+
 case_name "no password in the clear in any file of the store or the GnuPG home"
 check_no_secret_in "$GPG_SANDBOX" "the sandbox's files"
 
