@@ -5,17 +5,14 @@
 // understood turns everything off, so that a fault never switches a function back on; the
 // cause goes to the system log (facility LOG_AUTH, level LOG_ERR) once per run, for the
 // administrator. A function turned off on purpose is not logged.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <syslog.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "platform/handles_posix.h"
+#include "platform/small_file_posix.h"
 #include "policy/policy.h"
 
 #ifndef ORV_POLICY_FILE
@@ -40,45 +37,26 @@ std::string withErrno(const char* what, int error) {
 
 PolicyRead readPolicyFile() {
     PolicyRead read;
-    // Without blocking: a FIFO or a device at the path must not hold up the command. O_NOCTTY
-    // keeps a terminal there from becoming the process's own.
-    const UniqueFd fd(::open(ORV_POLICY_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd) {
-        if (errno == ENOENT || errno == ENOTDIR) return read;
-        read.present = true;
-        read.fault = withErrno("cannot be opened", errno);
+    const SmallFileRead file = readSmallFile(ORV_POLICY_FILE, kPolicyFileLimit);
+    read.present = file.result != SmallFile::Absent;
+    switch (file.result) {
+    case SmallFile::Absent:
         return read;
-    }
-    read.present = true;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        read.fault = withErrno("cannot be examined", errno);
+    case SmallFile::Unopenable:
+        read.fault = withErrno("cannot be opened", file.error);
         return read;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        read.fault = "is not a regular file";
+    case SmallFile::Unreadable:
+        read.fault = withErrno("cannot be read", file.error);
         return read;
+    case SmallFile::NotRegular:
+    case SmallFile::TooLarge:
+        read.fault = smallFileFault(file, kPolicyFileLimit);
+        return read;
+    case SmallFile::Read:
+        break;
     }
-
-    std::string text;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            read.fault = withErrno("cannot be read", errno);
-            return read;
-        }
-        if (got == 0) break;
-        if (text.size() + static_cast<std::size_t>(got) > kPolicyFileLimit) {
-            read.fault = "is larger than " + std::to_string(kPolicyFileLimit) + " bytes";
-            return read;
-        }
-        text.append(chunk, static_cast<std::size_t>(got));
-    }
-
     PolicyFault fault;
-    read.off = parsePolicy(text, &fault);
+    read.off = parsePolicy(file.text, &fault);
     if (!read.off) read.fault = "line " + std::to_string(fault.line) + ": " + fault.what;
     return read;
 }

@@ -3,15 +3,11 @@
 // otherwise the Secret Service keeps the logons. A file that is there but cannot be read or
 // understood makes every operation fail with the reason: quietly keeping the logons in the other
 // vault would store them where the user does not look for them.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <string_view>
 
-#include "platform/handles_posix.h"
+#include "platform/small_file_posix.h"
 #include "vault/vault.h"
 #include "vault/vault_choice.h"
 
@@ -40,30 +36,10 @@ private:
     std::string reason_;
 };
 
-enum class Read { Absent, Done, Failed };
-
-Read readSmallFile(const std::string& path, std::string& text, std::string& reason) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        if (errno == ENOENT || errno == ENOTDIR) return Read::Absent;
-        reason = path + " cannot be read (" + std::strerror(errno) + ")";
-        return Read::Failed;
-    }
-    char chunk[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
-        if (got == 0) return Read::Done;
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            reason = path + " cannot be read (" + std::strerror(errno) + ")";
-            return Read::Failed;
-        }
-        if (text.size() + static_cast<std::size_t>(got) > kFileLimit) {
-            reason = path + " is too large to be a configuration file";
-            return Read::Failed;
-        }
-        text.append(chunk, static_cast<std::size_t>(got));
-    }
+// A file saved by an editor that writes a byte-order mark first: the mark is no part of line 1.
+std::string_view withoutMark(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    return text;
 }
 
 std::unique_ptr<Vault> make(VaultKind kind) {
@@ -83,39 +59,49 @@ std::string userFile() {
 }  // namespace
 
 std::unique_ptr<Vault> makePlatformVault() {
-    std::string text, reason;
-    switch (readSmallFile(ORV_POLICY_FILE, text, reason)) {
-    case Read::Failed:
-        return std::make_unique<UnusableVault>("the administrator's policy file " + reason);
-    case Read::Done: {
-        const VaultSetting pinned = parseVaultSetting(text, true);
+    // The policy is read as the policy itself reads it: what turns the command off there
+    // leaves no vault to use here.
+    const SmallFileRead policy = readSmallFile(ORV_POLICY_FILE, kFileLimit);
+    if (policy.result != SmallFile::Absent && policy.result != SmallFile::Read)
+        return std::make_unique<UnusableVault>("the administrator's policy file " +
+                                               std::string(ORV_POLICY_FILE) + " " +
+                                               smallFileFault(policy, kFileLimit));
+    if (policy.result == SmallFile::Read) {
+        const VaultSetting pinned = parseVaultSetting(withoutMark(policy.text), true);
         if (!pinned.ok)
             return std::make_unique<UnusableVault>("the administrator's policy file " +
                                                    std::string(ORV_POLICY_FILE) + ": " + pinned.error);
         if (pinned.kind) return make(*pinned.kind);
-        break;
-    }
-    case Read::Absent:
-        break;
     }
 
     const std::string path = userFile();
-    text.clear();
-    switch (path.empty() ? Read::Absent : readSmallFile(path, text, reason)) {
-    case Read::Failed:
-        return std::make_unique<UnusableVault>("the vault configuration " + reason +
+    if (path.empty()) return makeSecretServiceVault();
+    const SmallFileRead user = readSmallFile(path, kFileLimit);
+    switch (user.result) {
+    case SmallFile::Absent:
+        return makeSecretServiceVault();
+    case SmallFile::Unopenable:
+    case SmallFile::Unreadable:
+        return std::make_unique<UnusableVault>("the vault configuration " + path + " " +
+                                               smallFileFault(user, kFileLimit) +
                                                "; make it readable or remove it");
-    case Read::Done: {
-        const VaultSetting chosen = parseVaultSetting(text, false);
-        if (!chosen.ok)
-            return std::make_unique<UnusableVault>(
-                "the vault configuration " + path + " cannot be understood: " + chosen.error +
-                "; write vault = password-store or vault = secret-service, or remove the file");
-        if (chosen.kind) return make(*chosen.kind);
+    case SmallFile::NotRegular:
+        return std::make_unique<UnusableVault>("the vault configuration " + path + " " +
+                                               smallFileFault(user, kFileLimit) +
+                                               "; put the file itself there, or remove it");
+    case SmallFile::TooLarge:
+        return std::make_unique<UnusableVault>(
+            "the vault configuration " + path + " " + smallFileFault(user, kFileLimit) +
+            ", which no vault configuration is; write vault = password-store or "
+            "vault = secret-service in it, or remove it");
+    case SmallFile::Read:
         break;
     }
-    case Read::Absent:
-        break;
-    }
+    const VaultSetting chosen = parseVaultSetting(withoutMark(user.text), false);
+    if (!chosen.ok)
+        return std::make_unique<UnusableVault>(
+            "the vault configuration " + path + " cannot be understood: " + chosen.error +
+            "; write vault = password-store or vault = secret-service, or remove the file");
+    if (chosen.kind) return make(*chosen.kind);
     return makeSecretServiceVault();
 }

@@ -166,13 +166,13 @@ for row in "${choices[@]}"; do
         check "entries" "" "$(store_entries)"
     fi
 done
-case_name "the choice of vault: a vault.conf that cannot be read"
+case_name "the choice of vault: a vault.conf that is a folder"
 rm "$conf" && mkdir "$conf"
 orv sys1 /u user1 /p "$PW1"
 check "exit code" 20 "$RUN_RC"
-check_contains "reason" "${MSG_1464}the vault configuration $conf cannot be read (Is a directory)" "$RUN_ERR"
+check_contains "reason" "${MSG_1464}the vault configuration $conf is not a regular file" "$RUN_ERR"
 orv /c
-check_contains "reason of clear all" "${MSG_1465}the vault configuration $conf cannot be read" "$RUN_ERR"
+check_contains "reason of clear all" "${MSG_1465}the vault configuration $conf is not a regular file" "$RUN_ERR"
 rmdir "$conf" && printf 'vault = password-store\n' >"$conf"
 
 case_name "a store with two keys: each entry is encrypted to both"

@@ -196,8 +196,91 @@ else
     chmod 755 "$STORE/orvane/KEPT"
 fi
 
+# links_case: a system's folder in orvane/ that is a link to another folder of the store, and an
+# entry that is a link to a file of it: the command follows neither. A set, a clear and a
+# clear all fail with the reason, and the folder linked to keeps every file it held.
+links_case() {
+    mkdir -p "$STORE/work"
+    local f
+    for f in alpha beta gamma; do printf 'not-an-entry-%s\n' "$f" >"$STORE/work/$f.gpg"; done
+    ln -s "$STORE/work" "$STORE/orvane/SYS9"
+    timed_orv sys9 /u u /p Pw-Hyg-Link-9
+    expect_failure 1464 "$STORE/orvane/SYS9 is a symbolic link" "$START"
+    check_contains "hint" "does not follow links in the password store" "$RUN_ERR"
+    for op in "sys9 /c" "/c"; do
+        read -r -a args <<<"$op"
+        timed_orv "${args[@]}"
+        expect_failure 1465 "$STORE/orvane/SYS9 is a symbolic link" "$START"
+    done
+    check "the read" "failure: $STORE/orvane/SYS9 is a symbolic link" "$(logon_read sys9 - | cut -d';' -f1)"
+    check "the folder linked to" "alpha.gpg beta.gpg gamma.gpg" "$(cd "$STORE/work" && echo *)"
+    rm "$STORE/orvane/SYS9"
+    mkdir "$STORE/orvane/SYS9"
+    ln -s "$STORE/work/alpha.gpg" "$STORE/orvane/SYS9/OTHER.gpg"
+    for op in "1464|sys9 /u u /p Pw-Hyg-Link-9" "1465|sys9 /c" "1465|/c"; do
+        read -r -a args <<<"${op#*|}"
+        timed_orv "${args[@]}"
+        expect_failure "${op%%|*}" "$STORE/orvane/SYS9/OTHER.gpg is a symbolic link" "$START"
+    done
+    check "the entry linked to" "alpha.gpg beta.gpg gamma.gpg" "$(cd "$STORE/work" && echo *)"
+    check "the link" "$STORE/work/alpha.gpg" "$(readlink "$STORE/orvane/SYS9/OTHER.gpg")"
+    check "the kept logon" "KEEPER same" "$(logon_read kept Pw-Hyg-Kept-1)"
+    rm -r "$STORE/orvane/SYS9" "$STORE/work"
+}
+# Small files the command reads before it changes anything: what is there but is no regular
+# file, or cannot be opened, is a failure with the reason, never a wait nor "no file".
+conf=$XDG_CONFIG_HOME/orvane/vault.conf
+cp "$conf" "$GPG_SANDBOX/vault.conf"
+# what is at the path | the start of the reason | its hint
+conffaults=(
+    "fifo|the vault configuration $conf is not a regular file|remove it"
+    "folder|the vault configuration $conf is not a regular file|remove it"
+    "dangling|the vault configuration $conf cannot be opened (No such file or directory)|make it readable or remove it"
+    "large|the vault configuration $conf is larger than 65536 bytes|write vault = password-store or vault = secret-service in it"
+)
+make_odd() {  # make_odd KIND PATH
+    rm -rf "$2"
+    case $1 in
+    fifo) mkfifo "$2" ;;
+    folder) mkdir "$2" ;;
+    dangling) ln -s "$GPG_SANDBOX/nothing-here" "$2" ;;
+    large) head -c 70000 /dev/zero | tr '\0' '#' >"$2" ;;
+    esac
+}
+for row in "${conffaults[@]}"; do
+    IFS='|' read -r kind cause hint <<<"$row"
+    case_name "vault.conf: $kind"
+    make_odd "$kind" "$conf"
+    ORV_E2E_RUN_S=20 timed_orv sys1 /u user1 /p Pw-Hyg-Conf-1
+    expect_failure 1464 "$cause" "$START"
+    check_contains "hint" "$hint" "$RUN_ERR"
+done
+rm -rf "$conf"
+case_name "vault.conf with a byte-order mark"
+printf '\xEF\xBB\xBFvault = password-store\r\n' >"$conf"
+orv kept /u keeper /p Pw-Hyg-Kept-1
+expect_run 0 "$MSG_1441" ""
+cp "$GPG_SANDBOX/vault.conf" "$conf"
+
+cp "$STORE/.gpg-id" "$GPG_SANDBOX/gpg-id"
+for row in "fifo|$STORE/.gpg-id is not a regular file" "folder|$STORE/.gpg-id is not a regular file" \
+           "dangling|could not read $STORE/.gpg-id (No such file or directory)"; do
+    case_name ".gpg-id: ${row%%|*}"
+    make_odd "${row%%|*}" "$STORE/.gpg-id"
+    ORV_E2E_RUN_S=20 timed_orv sys1 /u user1 /p Pw-Hyg-Conf-2
+    expect_failure 1464 "${row#*|}" "$START"
+    check "no entry of the system" "" "$(store_entries | grep SYS1)"
+done
+rm -rf "$STORE/.gpg-id"
+cp "$GPG_SANDBOX/gpg-id" "$STORE/.gpg-id"
+
+case_name "links in the store"
+links_case
+
 case_name "a store kept in git that refuses the commit"
 command pass git init >/dev/null 2>&1
+orv refused /u user0 /p Pw-Hyg-Fault-0
+expect_run 0 "$MSG_1441" ""
 printf '#!/bin/sh\nexit 1\n' >"$STORE/.git/hooks/pre-commit"
 chmod +x "$STORE/.git/hooks/pre-commit"
 timed_orv refused /u user10 /p Pw-Hyg-Fault-10
@@ -210,11 +293,59 @@ expect_failure 1465 "the password store no longer holds the default logon, but g
 check "entries of the system" "" "$(store_entries | grep REFUSED)"
 rm "$STORE/.git/hooks/pre-commit"
 
+case_name "after a commit that failed, a clear all commits every removal"
+orv a1 /u u /p Pw-Hyg-Fault-12
+printf '#!/bin/sh\nexit 1\n' >"$STORE/.git/hooks/pre-commit"
+chmod +x "$STORE/.git/hooks/pre-commit"
+timed_orv b1 /u u /p Pw-Hyg-Fault-13
+expect_failure 1464 "the password store holds the new default logon, but git did not record the change" "$START"
+rm "$STORE/.git/hooks/pre-commit"
+for round in first second; do
+    orv /c
+    expect_run 0 "$MSG_1463" ""
+    check "$round clear all: nothing of ours uncommitted" "" "$(git -C "$STORE" status --porcelain -- orvane)"
+done
+check "entries" "" "$(store_entries)"
+check "the removal of A1 is in a commit" "orvane/A1/U.gpg" \
+    "$(git -C "$STORE" log --diff-filter=D --name-only --format= -- orvane/A1)"
+orv kept /u keeper /p Pw-Hyg-Kept-1
+
+case_name "a git hook that never ends"
+# The hook's own child, too, must not outlive the run; git must leave no lock behind.
+printf '#!/bin/sh\nsleep 600 &\necho $! >"%s"\nwait\n' "$GPG_SANDBOX/hook.pid" >"$STORE/.git/hooks/pre-commit"
+chmod +x "$STORE/.git/hooks/pre-commit"
+timed_orv slow /u user11 /p Pw-Hyg-Fault-11
+expect_failure 1464 "the password store holds the new default logon, but git did not record the change (git did not finish within" "$START"
+hook_child=$(cat "$GPG_SANDBOX/hook.pid" 2>/dev/null)
+check "the hook ran" 1 "$([[ -n "$hook_child" ]] && echo 1)"
+for _ in $(seq 50); do kill -0 "$hook_child" 2>/dev/null || break; sleep 0.1; done
+check "the hook's child was stopped within 5 s" 1 "$(kill -0 "$hook_child" 2>/dev/null || echo 1)"
+check "no lock left in the repository" "" "$(ls "$STORE/.git/index.lock" 2>/dev/null)"
+rm "$STORE/.git/hooks/pre-commit"
+orv slow /c
+expect_run 0 "$MSG_1463" ""
+check "nothing of the system left uncommitted" "" "$(git -C "$STORE" status --porcelain -- orvane/SLOW)"
+
+case_name "links in a store kept in git"
+head=$(git -C "$STORE" rev-parse HEAD)
+links_case
+check "no commit was made" "$head" "$(git -C "$STORE" rev-parse HEAD)"
+
 case_name "after the faults, a sound store works"
 orv healthy /u user9 /p Pw-Hyg-Fault-9
 expect_run 0 "$MSG_1441" ""
 check "the read" "USER9 same" "$(logon_read healthy Pw-Hyg-Fault-9)"
 check "pass show" same "$(store_secret orvane/HEALTHY/USER9 Pw-Hyg-Fault-9)"
+
+case_name "a store that is itself a link (to a synced folder, say) is used"
+mv "$STORE" "$GPG_SANDBOX/synced-store"
+ln -s "$GPG_SANDBOX/synced-store" "$STORE"
+orv linked /u user14 /p Pw-Hyg-Fault-14
+expect_run 0 "$MSG_1441" ""
+check "the read" "USER14 same" "$(logon_read linked Pw-Hyg-Fault-14)"
+orv linked /c
+expect_run 0 "$MSG_1463" ""
+rm "$STORE" && mv "$GPG_SANDBOX/synced-store" "$STORE"
 
 case_name "no password in the clear in any file of the store or the GnuPG home"
 check_no_secret_in "$GPG_SANDBOX" "the sandbox's files"

@@ -53,4 +53,18 @@ for argline in "sys1 /u user1 /p Pw-Hyg-Pinned-32" "/c" "/?"; do
 done
 check "entries" "" "$(store_entries)"
 
+# The vault's choice reads the policy file as the policy does: no wait on a FIFO, and a link
+# to nothing is a file that cannot be opened, never "no policy".
+for kind in fifo dangling; do
+    case_name "policy file: $kind, read through the library"
+    rm -f "$policy"
+    if [[ $kind == fifo ]]; then mkfifo "$policy"; else ln -s "$GPG_SANDBOX/nothing-here" "$policy"; fi
+    printf 'vault = password-store\n' >"$conf"
+    got=$(printf '%s' - | timeout -k 2 20 "$LOGONREAD" sys1)
+    check_contains "the read" "failure: the administrator's policy file $policy " "$got"
+    orv /c
+    expect_run 20 "" ""
+done
+rm -f "$policy"
+
 e2e_finish

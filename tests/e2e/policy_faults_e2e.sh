@@ -93,6 +93,12 @@ logged_run -- /?
 refused "is not a regular file"
 rmdir "$policy"
 
+case_name "a link to nothing at the policy path is a file that cannot be opened"
+ln -s "$work/nothing-here" "$policy"
+logged_run -- /?
+refused "cannot be opened: No such file or directory"
+rm -f "$policy"
+
 case_name "a file the user may not read (mode 600, another owner)"
 printf '4302 = 0\n' >"$policy"
 chmod 600 "$policy"

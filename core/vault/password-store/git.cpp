@@ -13,6 +13,7 @@
 
 #include "platform/handles_posix.h"
 #include "vault/password-store/crypto.h"
+#include "vault/password-store/store_files.h"
 
 extern char** environ;
 
@@ -20,6 +21,9 @@ namespace password_store {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long git has to clean up after SIGTERM.
+constexpr int kStopGraceMs = 2000;
 
 bool hasGit(const std::string& folder) {
     struct stat info;
@@ -57,6 +61,24 @@ std::string firstLine(const std::string& text) {
     std::string line = text.substr(0, text.find('\n'));
     if (line.size() > 200) line.resize(200);
     return line;
+}
+
+// Stops git and what it started: SIGTERM first, on which git removes its lock files, then
+// SIGKILL for whatever is left after a short grace.
+void stopGroup(pid_t pid, int& status) {
+    ::kill(-pid, SIGTERM);
+    const Clock::time_point grace = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) break;
+        if (Clock::now() >= grace) {
+            ::kill(-pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return;
+        }
+        ::poll(nullptr, 0, 10);
+    }
 }
 
 }  // namespace
@@ -99,8 +121,14 @@ bool StoreGit::run(const std::vector<std::string>& args, std::string& out, std::
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outWrite.get(), 1);
     posix_spawn_file_actions_adddup2(&actions, errWrite.get(), 2);
+    // A group of its own, so that a hook git starts is stopped with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "git", &actions, nullptr, argp.data(), envp.data());
+    const int spawned = posix_spawnp(&pid, "git", &actions, &attributes, argp.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     outWrite.reset();
     errWrite.reset();
@@ -133,14 +161,18 @@ bool StoreGit::run(const std::vector<std::string>& args, std::string& out, std::
                 fd.reset();
         }
     }
-    if (timedOut) ::kill(pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
     if (timedOut) {
+        stopGroup(pid, status);
+        struct stat info;
+        const std::string lock = repo_ + "/.git/index.lock";
         reason = "git did not finish within " + boundText() + " in " + repo_ +
-                 "; check that no other git command holds the repository";
+                 " and was stopped; see whether a hook of the repository waits for something";
+        if (::lstat(lock.c_str(), &info) == 0)
+            reason += ", then remove " + lock + " if no git command runs";
         return false;
+    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         reason = "git " + args.front() + " failed (" + firstLine(err) + ")";
@@ -149,30 +181,75 @@ bool StoreGit::run(const std::vector<std::string>& args, std::string& out, std::
     return true;
 }
 
+namespace {
+
+// An entry of this command's: orvane/SYSTEM/NAME.gpg, from the store's root.
+bool isEntryPath(const std::string& path) {
+    const std::string folder = std::string(kFolder) + "/";
+    if (path.compare(0, folder.size(), folder) != 0) return false;
+    const std::size_t slash = path.find('/', folder.size());
+    const std::size_t suffix = std::strlen(kEntrySuffix);
+    return slash != std::string::npos && slash > folder.size() &&
+           path.find('/', slash + 1) == std::string::npos && path.size() > slash + 1 + suffix &&
+           path.compare(path.size() - suffix, suffix, kEntrySuffix) == 0;
+}
+
+std::vector<std::string> nulSeparated(const std::string& text) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\0', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) names.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return names;
+}
+
+}  // namespace
+
 bool StoreGit::commit(const std::vector<std::string>& paths, const std::string& message,
                       std::string& reason) {
     if (!active()) return true;
     std::vector<std::string> own;
-    for (const std::string& path : paths) own.push_back(path.substr(prefix_.size()));
+    for (const std::string& path : paths)
+        own.push_back(path + "/" == prefix_ ? std::string(".") : path.substr(prefix_.size()));
 
-    // What changed of those paths, as git sees it: -z gives the names unquoted.
+    // What differs from the last commit under those paths, as git sees it (-z: names
+    // unquoted). Only entries count: other files there are the user's, and stay as they are.
+    // An entry a failed commit left staged counts too, so that no change of this command's
+    // stays behind uncommitted.
     std::string status;
-    std::vector<std::string> args = {"status", "--porcelain", "-z", "--untracked-files=all", "--"};
+    std::vector<std::string> args = {"status", "--porcelain", "-z", "--untracked-files=all",
+                                     "--no-renames", "--"};
     args.insert(args.end(), own.begin(), own.end());
     if (!run(args, status, reason)) return false;
-    std::vector<std::string> changed;
-    for (std::size_t at = 0; at < status.size();) {
-        const std::size_t end = status.find('\0', at);
-        if (end == std::string::npos || end - at < 4) break;
-        changed.push_back(status.substr(at + 3, end - at - 3));
-        at = end + 1;
+    std::vector<std::string> changed, unstaged;
+    for (const std::string& line : nulSeparated(status)) {
+        if (line.size() < 4) continue;
+        const std::string path = line.substr(3);
+        if (!isEntryPath(prefix_ + path)) continue;
+        changed.push_back(path);
+        // The second letter: the file differs from what is staged (git refuses to stage a
+        // name it finds in neither the folder nor the index).
+        if (line[1] != ' ') unstaged.push_back(path);
     }
     if (changed.empty()) return true;
 
+    // Staged as they are now; then only the paths that differ from the last commit go in it
+    // (a file added and removed since is in neither, and git would refuse its name).
     std::string ignored;
-    args = {"add", "--all", "--"};
+    if (!unstaged.empty()) {
+        args = {"add", "--all", "--"};
+        args.insert(args.end(), unstaged.begin(), unstaged.end());
+        if (!run(args, ignored, reason)) return false;
+    }
+    std::string staged;
+    args = {"diff", "--cached", "--name-only", "-z", "--no-renames", "--"};
     args.insert(args.end(), changed.begin(), changed.end());
-    if (!run(args, ignored, reason)) return false;
+    if (!run(args, staged, reason)) return false;
+    changed = nulSeparated(staged);
+    if (changed.empty()) return true;
+
     std::string sign;
     args = {"config", "--bool", "--get", "pass.signcommits"};
     run(args, sign, ignored);  // not set: git says so with a failure

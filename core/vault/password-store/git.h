@@ -15,9 +15,11 @@ public:
 
     bool active() const { return !repo_.empty(); }
 
-    // Records the changes of `paths` (relative to the store's root; added, changed or removed)
-    // as one commit with `message`. Paths with no change are left out; with none, nothing is
-    // committed. Every git run is bounded. False with `reason` on failure.
+    // Records the changes of the entries under `paths` (files or folders, relative to the
+    // store's root; added, changed or removed, staged by an earlier run or not) as one commit
+    // with `message`. Entries with no change are left out; with none, nothing is committed.
+    // Other files there are left as they are. Every git run is bounded, and stopped with what
+    // it started when it runs out. False with `reason` on failure.
     bool commit(const std::vector<std::string>& paths, const std::string& message,
                 std::string& reason);
 

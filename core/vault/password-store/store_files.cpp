@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/small_file_posix.h"
 #include "vault/password-store/crypto.h"
 
 namespace password_store {
@@ -103,11 +104,9 @@ bool storeKeys(const std::string& root, const std::string& folder, std::vector<s
     keys.clear();
     for (std::string dir = folder;; dir = dir.substr(0, dir.rfind('/'))) {
         const std::string candidate = dir + "/.gpg-id";
-        const UniqueFd fd(::open(candidate.c_str(), O_RDONLY | O_CLOEXEC));
-        struct stat info;
-        if (fd && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode)) {
-            std::string text;
-            if (!readAll(fd.get(), text, candidate, reason)) return false;
+        const SmallFileRead file = readSmallFile(candidate, kSmallFileLimit);
+        if (file.result == SmallFile::Read) {
+            const std::string& text = file.text;
             idFile = candidate;
             for (std::size_t at = 0; at <= text.size();) {
                 std::size_t end = text.find('\n', at);
@@ -132,8 +131,12 @@ bool storeKeys(const std::string& root, const std::string& folder, std::vector<s
             }
             return true;
         }
-        if (!fd && errno != ENOENT && errno != ENOTDIR) {
-            reason = systemError("could not read", candidate, errno);
+        if (file.result == SmallFile::NotRegular || file.result == SmallFile::TooLarge) {
+            reason = candidate + " " + smallFileFault(file, kSmallFileLimit) + "; " + kInitHint;
+            return false;
+        }
+        if (file.result != SmallFile::Absent) {
+            reason = systemError("could not read", candidate, file.error);
             return false;
         }
         if (dir.size() <= root.size()) break;
@@ -143,14 +146,28 @@ bool storeKeys(const std::string& root, const std::string& folder, std::vector<s
     return false;
 }
 
+std::string linkRefused(const std::string& path) {
+    return path + " is a symbolic link; this command does not follow links in the password "
+                  "store, so that a change never reaches files outside it: put the folder or "
+                  "file itself there, or remove the link";
+}
+
 UniqueFd openFolder(int parent, const std::string& name, bool create, const std::string& path,
                     std::string& reason) {
     if (create && ::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) {
         reason = systemError("could not make the folder", path, errno);
         return UniqueFd();
     }
-    UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd && errno != ENOENT) reason = systemError("could not open the folder", path, errno);
+    UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd) return fd;
+    const int error = errno;
+    struct stat info;
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+        reason = linkRefused(path);
+    else if (error == ENOTDIR)
+        reason = path + " is not a folder; move it out of the password store";
+    else if (error != ENOENT)
+        reason = systemError("could not open the folder", path, error);
     return fd;
 }
 
@@ -177,7 +194,7 @@ bool lockFolder(const std::string& folder, bool exclusive, bool create, FolderLo
             // The lock holds only while the folder is the one at that path: another program
             // may have removed or replaced it while this run waited.
             struct stat held, now;
-            if (::fstat(fd.get(), &held) == 0 && ::stat(folder.c_str(), &now) == 0 &&
+            if (::fstat(fd.get(), &held) == 0 && ::lstat(folder.c_str(), &now) == 0 &&
                 held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
                 lock = FolderLock(std::move(fd));
                 return true;
@@ -214,7 +231,9 @@ bool listFolder(int dir, FolderEntries& found, const std::string& path, std::str
             errno = 0;
             continue;
         }
-        if (S_ISDIR(info.st_mode)) {
+        if (S_ISLNK(info.st_mode)) {
+            found.links.push_back(name);
+        } else if (S_ISDIR(info.st_mode)) {
             found.folders.push_back(name);
         } else if (S_ISREG(info.st_mode)) {
             if (startsWith(name, kTemporaryPrefix) && endsWith(name, kTemporarySuffix))

@@ -45,18 +45,22 @@ bool lockFolder(const std::string& folder, bool exclusive, bool create, FolderLo
                 bool& absent, std::string& reason);
 
 // Opens the folder `name` in `parent` (made, mode 0700, when `create`). An empty fd with no
-// reason: it is not there.
+// reason: it is not there. A link is never followed: it is refused with the reason.
 UniqueFd openFolder(int parent, const std::string& name, bool create, const std::string& path,
                     std::string& reason);
 
 // The names of the entries (NAME.gpg files), of the temporary files this command leaves while
-// it writes, and of the folders (not links to folders) in the folder `dir`.
+// it writes, of the folders, and of the symbolic links (to anything) in the folder `dir`.
 struct FolderEntries {
     std::vector<std::string> entries;
     std::vector<std::string> temporaries;
     std::vector<std::string> folders;
+    std::vector<std::string> links;
 };
 bool listFolder(int dir, FolderEntries& found, const std::string& path, std::string& reason);
+
+// The reason for refusing the link at `path`: links in orvane/ are never followed.
+std::string linkRefused(const std::string& path);
 
 // Writes `bytes` as file `name` in `dir` in one step: a temporary file of mode 0600 in the same
 // folder, flushed, then renamed over `name`.

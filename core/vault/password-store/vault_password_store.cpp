@@ -54,6 +54,20 @@ bool fits(const std::string& name, const char* what, std::string& reason) {
     return false;
 }
 
+// A link named as an entry is never read, replaced or removed: what it points to may be any
+// file. The whole change is refused before anything is written, so that the store holds
+// what it held.
+bool noLinkedEntry(const FolderEntries& found, const std::string& folder, std::string& reason) {
+    for (const std::string& name : found.links) {
+        if (name.size() > kSuffixLength &&
+            name.compare(name.size() - kSuffixLength, kSuffixLength, kEntrySuffix) == 0) {
+            reason = linkRefused(folder + "/" + name);
+            return false;
+        }
+    }
+    return true;
+}
+
 class PasswordStoreVault final : public Vault {
 public:
     StoreResult store(std::string_view system, std::string_view user,
@@ -78,25 +92,26 @@ public:
         if (!lockFolder(folder, true, true, lock, absent, reason)) return StoreResult::failure(reason);
         const UniqueFd dir = openFolder(lock.fd(), names.system, true, systemFolder, reason);
         if (!dir) return StoreResult::failure(reason);
+        FolderEntries found;
+        if (!listFolder(dir.get(), found, systemFolder, reason) ||
+            !noLinkedEntry(found, systemFolder, reason))
+            return StoreResult::failure(reason);
         if (!writeAtomically(dir.get(), names.entry, cipher, systemFolder, reason))
             return StoreResult::failure(reason);
 
         // One entry per system: what an earlier set left under another user ID goes now that
         // the new one is in place, and with it anything a run that died while writing left.
-        FolderEntries found;
-        std::vector<std::string> changed = {entryFile(names.system, names.entry)};
-        if (!listFolder(dir.get(), found, systemFolder, reason)) return StoreResult::failure(reason);
         for (const std::string& name : found.entries) {
             if (name == names.entry) continue;
             if (!removeFile(dir.get(), name, systemFolder, reason)) return StoreResult::failure(reason);
-            changed.push_back(entryFile(names.system, name));
         }
         for (const std::string& name : found.temporaries) removeFile(dir.get(), name, systemFolder, reason);
         reason.clear();
         syncFolder(dir.get());
 
         StoreGit git(root, systemFolder);
-        if (!git.commit(changed, "Add given password for " + entryPath(names.system, names.entry) +
+        if (!git.commit({std::string(kFolder) + "/" + names.system},
+                        "Add given password for " + entryPath(names.system, names.entry) +
                                      " to store.", reason))
             return StoreResult::failure(uncommitted("holds the new default logon", reason));
         return StoreResult::success();
@@ -120,7 +135,9 @@ public:
             const UniqueFd dir = openFolder(lock.fd(), systemName, false, systemFolder, reason);
             if (!dir) return reason.empty() ? StoreResult::success() : StoreResult::failure(reason);
             FolderEntries found;
-            if (!listFolder(dir.get(), found, systemFolder, reason)) return StoreResult::failure(reason);
+            if (!listFolder(dir.get(), found, systemFolder, reason) ||
+                !noLinkedEntry(found, systemFolder, reason))
+                return StoreResult::failure(reason);
             // A system has one entry; should another program have added more, the newest counts.
             struct timespec newest = {0, 0};
             for (const std::string& name : found.entries) {
@@ -189,7 +206,9 @@ private:
                 continue;
             }
             FolderEntries found;
-            if (!listFolder(dir.get(), found, systemFolder, reason)) return StoreResult::failure(reason);
+            if (!listFolder(dir.get(), found, systemFolder, reason) ||
+                !noLinkedEntry(found, systemFolder, reason))
+                return StoreResult::failure(reason);
             for (const std::string& entry : found.entries) {
                 if (!removeFile(dir.get(), entry, systemFolder, reason))
                     return StoreResult::failure(reason);
@@ -203,16 +222,20 @@ private:
             ::unlinkat(lock.fd(), name.c_str(), AT_REMOVEDIR);  // stays when it holds more
         }
         syncFolder(lock.fd());
-        if (changed.empty()) return StoreResult::success();
 
+        // Committed even when this run removed nothing: a removal an earlier run could not
+        // commit is recorded now.
         StoreGit git(root, system != nullptr ? folder + "/" + *system : folder);
+        if (changed.empty() && !git.active()) return StoreResult::success();
+        const std::string scope =
+            system != nullptr ? std::string(kFolder) + "/" + *system : std::string(kFolder);
         const std::string message =
             system != nullptr && changed.size() == 1
                 ? "Remove " + entryName(changed.front()) + " from store."
                 : "Remove " + (system != nullptr ? std::string(kFolder) + "/" + *system
                                                  : std::string(kFolder)) +
                       " from store.";
-        if (!git.commit(changed, message, reason))
+        if (!git.commit({scope}, message, reason))
             return StoreResult::failure(uncommitted("no longer holds the default logon", reason));
         return StoreResult::success();
     }
@@ -222,6 +245,12 @@ private:
                             std::string& reason) {
         FolderEntries found;
         if (!listFolder(dir, found, folder, reason)) return false;
+        for (const std::string& name : found.links) {
+            if (decodeName(name)) {
+                reason = linkRefused(folder + "/" + name);
+                return false;
+            }
+        }
         for (const std::string& name : found.folders)
             if (decodeName(name)) systems.push_back(name);
         return true;
