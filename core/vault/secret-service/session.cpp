@@ -149,10 +149,11 @@ Session::Session() : context_(api().g_main_context_new()), cancellable_(api().g_
 
 Session::~Session() {
     // A call may still be under way when a step failed before its answer was needed: it is
-    // cancelled, and given the grace to say so, that nothing of it outlives the session.
+    // cancelled, and given the grace to say so, that nothing of it outlives the session. After a
+    // grace that already ran out the session waits no longer.
     const bool underWay = std::any_of(sent_.begin(), sent_.end(),
                                       [](const auto& completion) { return !completion->done; });
-    if (underWay) {
+    if (underWay && !abandoned_) {
         api().g_cancellable_cancel(cancellable_.get());
         bound_.reset();
         abandoned_ = false;
@@ -208,12 +209,14 @@ bool Session::open(bool transfer) {
 }
 
 bool Session::ready() {
-    if (!session_.completion) return true;
+    if (!session_.completion) return !noSession_;
+    noSession_ = true;
     ResultPtr result;
     if (!wait(session_, result)) return false;
     GError* raw = nullptr;
     if (!api().secret_service_ensure_session_finish(service_.get(), result.get(), &raw))
         return fail(Step::Service, raw);
+    noSession_ = false;
     return true;
 }
 

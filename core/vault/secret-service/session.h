@@ -148,6 +148,8 @@ private:
     // The service's own name on the bus, where the calls made without libsecret go.
     std::string busName_;
     Pending session_;
+    // The session that open() started failed: nothing that needs it may go out.
+    bool noSession_ = false;
     // Every call sent one at a time or many at once, so that none is left under way when the
     // session ends.
     std::vector<std::shared_ptr<Completion>> sent_;
