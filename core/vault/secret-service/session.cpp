@@ -138,7 +138,9 @@ bool Session::many(std::size_t count, Start start, Finish finish) {
             reason_ = timeoutReason();
             return false;
         }
-        if (!finish(index, oldest->result.get())) return false;
+        const bool finished = finish(index, oldest->result.get());
+        oldest->result.reset();
+        if (!finished) return false;
     }
     return true;
 }
@@ -164,6 +166,10 @@ Session::~Session() {
             while (!completion->done && !abandoned_)
                 api().g_main_context_iteration(context_.get(), TRUE);
     }
+    // The answers go before the objects they came from, and all of them before the idle work
+    // that releasing them hands to this context.
+    sent_.clear();
+    session_.completion.reset();
     bound_.reset();
     grace_.reset();
     service_.reset();
