@@ -42,7 +42,12 @@ namespace secret_service {
     X(g_variant_unref) X(g_free)                                                               \
     X(g_strfreev) X(secret_item_get_attributes)                                                \
     X(secret_item_get_secret) X(secret_item_get_locked)                                        \
-    X(secret_value_new) X(secret_value_get) X(secret_value_unref)
+    X(secret_value_new) X(secret_value_get) X(secret_value_unref)                               \
+    X(secret_service_ensure_session) X(secret_service_ensure_session_finish)                   \
+    X(g_dbus_proxy_get_name_owner) X(g_dbus_connection_call) X(g_dbus_connection_call_finish)  \
+    X(g_variant_new) X(g_variant_get_child_value) X(g_variant_get_variant)                     \
+    X(g_variant_get_type_string) X(g_variant_lookup_value) X(g_variant_get_string)             \
+    X(g_variant_get_boolean)
 
 struct Api {
 #define ORV_DECLARE(name) decltype(&::name) name = nullptr;
@@ -100,6 +105,10 @@ using ServicePtr = std::unique_ptr<SecretService, ObjectUnref>;
 using ItemPtr = std::unique_ptr<SecretItem, ObjectUnref>;
 using CollectionPtr = std::unique_ptr<SecretCollection, ObjectUnref>;
 using ResultPtr = std::unique_ptr<GAsyncResult, ObjectUnref>;
+struct VariantUnref {
+    void operator()(GVariant* variant) const { api().g_variant_unref(variant); }
+};
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
 using Paths = std::vector<std::string>;
 
 // Takes a NULL-ended array of paths that GLib handed out.

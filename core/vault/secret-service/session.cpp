@@ -8,6 +8,14 @@
 #include "vault/secret-service/items.h"
 
 namespace secret_service {
+
+// The slot that an asynchronous call completes. Shared with the call's callback, which may run
+// after the session gave up waiting (or never): the callback owns its own reference.
+struct Completion {
+    bool done = false;
+    ResultPtr result;
+};
+
 namespace {
 
 // When the bound passes, the operation is cancelled; a part of GLib that does not honour the
@@ -19,13 +27,6 @@ std::string boundText() {
     if (kBoundMs % 1000 == 0) return std::to_string(kBoundMs / 1000) + " seconds";
     return std::to_string(kBoundMs) + " ms";
 }
-
-// The slot that an asynchronous call completes. Shared with the call's callback, which may run
-// after the session gave up waiting (or never): the callback owns its own reference.
-struct Completion {
-    bool done = false;
-    ResultPtr result;
-};
 
 // g_object_ref is also a macro in GLib's headers: the parentheses keep it a call through the table.
 void complete(GObject*, GAsyncResult* result, gpointer data) {
@@ -46,20 +47,72 @@ bool isGone(const GError* error) {
            g.g_error_matches(error, dbus, G_DBUS_ERROR_UNKNOWN_METHOD);
 }
 
+// The string under `key` in a dictionary of strings, or empty.
+std::string stringIn(GVariant* dictionary, const char* key) {
+    const VariantPtr value(api().g_variant_lookup_value(dictionary, key, nullptr));
+    if (!value || std::string_view(api().g_variant_get_type_string(value.get())) != "s") return "";
+    return api().g_variant_get_string(value.get(), nullptr);
+}
+
 }  // namespace
 
 template <typename Start>
-bool Session::call(Start start, ResultPtr& result) {
-    restartBound();
-    auto completion = std::make_shared<Completion>();
-    start(complete, new std::shared_ptr<Completion>(completion));
-    while (!completion->done && !abandoned_) api().g_main_context_iteration(context_.get(), TRUE);
+Session::Pending Session::begin(Start start) {
+    Pending pending{std::make_shared<Completion>(), std::chrono::steady_clock::now()};
+    sent_.push_back(pending.completion);
+    start(complete, new std::shared_ptr<Completion>(pending.completion));
+    return pending;
+}
+
+bool Session::wait(Pending& pending, ResultPtr& result) {
+    const std::shared_ptr<Completion> completion = std::move(pending.completion);
+    if (!completion->done) {
+        // What is left of the call's bound, which runs from when it was sent.
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - pending.sent)
+                                .count();
+        restartBound(waited < kBoundMs ? kBoundMs - static_cast<unsigned>(waited) : 0);
+        while (!completion->done && !abandoned_)
+            api().g_main_context_iteration(context_.get(), TRUE);
+    }
     if (!completion->done) {
         reason_ = timeoutReason();
         return false;
     }
     result = std::move(completion->result);
     return true;
+}
+
+template <typename Start>
+bool Session::call(Start start, ResultPtr& result) {
+    Pending pending = begin(start);
+    return wait(pending, result);
+}
+
+void Session::getProperty(const std::string& path, const char* interface, const char* name,
+                          GAsyncReadyCallback callback, gpointer data) {
+    api().g_dbus_connection_call(connection_.get(), busName_.c_str(), path.c_str(),
+                                 "org.freedesktop.DBus.Properties", "Get",
+                                 api().g_variant_new("(ss)", interface, name), nullptr,
+                                 G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(kBoundMs),
+                                 cancellable_.get(), callback, data);
+}
+
+VariantPtr Session::propertyOf(GAsyncResult* result, const char* type, GError** error) {
+    const Api& g = api();
+    const VariantPtr reply(g.g_dbus_connection_call_finish(connection_.get(), result, error));
+    if (!reply) return nullptr;
+    VariantPtr value;
+    if (std::string_view(g.g_variant_get_type_string(reply.get())) == "(v)") {
+        const VariantPtr boxed(g.g_variant_get_child_value(reply.get(), 0));
+        value.reset(g.g_variant_get_variant(boxed.get()));
+    }
+    if (!value || std::string_view(g.g_variant_get_type_string(value.get())) != type) {
+        *error = g.g_error_new_literal(g.g_dbus_error_quark(), G_DBUS_ERROR_INVALID_SIGNATURE,
+                                       "a property came back of another type than it has");
+        return nullptr;
+    }
+    return value;
 }
 
 // The calls go out kCallsInFlight at a time: the service answers a removal only once it has
@@ -73,6 +126,7 @@ bool Session::many(std::size_t count, Start start, Finish finish) {
     while (next < count || !inFlight.empty()) {
         for (; next < count && inFlight.size() < kCallsInFlight; ++next) {
             inFlight.emplace_back(std::make_shared<Completion>(), next);
+            sent_.push_back(inFlight.back().first);
             start(next, complete, new std::shared_ptr<Completion>(inFlight.back().first));
         }
         restartBound();
@@ -84,7 +138,9 @@ bool Session::many(std::size_t count, Start start, Finish finish) {
             reason_ = timeoutReason();
             return false;
         }
-        if (!finish(index, oldest->result.get())) return false;
+        const bool finished = finish(index, oldest->result.get());
+        oldest->result.reset();
+        if (!finished) return false;
     }
     return true;
 }
@@ -94,6 +150,26 @@ Session::Session() : context_(api().g_main_context_new()), cancellable_(api().g_
 }
 
 Session::~Session() {
+    // A call may still be under way when a step failed before its answer was needed: it is
+    // cancelled, and given the grace to say so, that nothing of it outlives the session. After a
+    // grace that already ran out the session waits no longer.
+    const bool underWay = std::any_of(sent_.begin(), sent_.end(),
+                                      [](const auto& completion) { return !completion->done; });
+    if (underWay && !abandoned_) {
+        api().g_cancellable_cancel(cancellable_.get());
+        bound_.reset();
+        abandoned_ = false;
+        grace_.reset(api().g_timeout_source_new(kGraceMs));
+        api().g_source_set_callback(grace_.get(), onGrace, this, nullptr);
+        api().g_source_attach(grace_.get(), context_.get());
+        for (const auto& completion : sent_)
+            while (!completion->done && !abandoned_)
+                api().g_main_context_iteration(context_.get(), TRUE);
+    }
+    // The answers go before the objects they came from, and all of them before the idle work
+    // that releasing them hands to this context.
+    sent_.clear();
+    session_.completion.reset();
     bound_.reset();
     grace_.reset();
     service_.reset();
@@ -120,13 +196,33 @@ bool Session::open(bool transfer) {
     api().g_dbus_connection_set_exit_on_close(connection_.get(), FALSE);
 
     if (!call([&](auto cb, auto data) {
-            api().secret_service_open(api().serviceType, nullptr,
-                                      transfer ? SECRET_SERVICE_OPEN_SESSION : SECRET_SERVICE_NONE,
+            api().secret_service_open(api().serviceType, nullptr, SECRET_SERVICE_NONE,
                                       cancellable_.get(), cb, data);
         }, result))
         return false;
     service_.reset(api().secret_service_open_finish(result.get(), &raw));
     if (!service_) return fail(Step::Service, raw);
+    gchar* owner = api().g_dbus_proxy_get_name_owner(reinterpret_cast<GDBusProxy*>(service_.get()));
+    busName_ = owner != nullptr ? owner : "org.freedesktop.secrets";
+    api().g_free(owner);
+    // The session's key exchange costs the client a moment of work and the service one round
+    // trip: the searches that come first go out meanwhile.
+    if (transfer)
+        session_ = begin([&](auto cb, auto data) {
+            api().secret_service_ensure_session(service_.get(), cancellable_.get(), cb, data);
+        });
+    return true;
+}
+
+bool Session::ready() {
+    if (!session_.completion) return !noSession_;
+    noSession_ = true;
+    ResultPtr result;
+    if (!wait(session_, result)) return false;
+    GError* raw = nullptr;
+    if (!api().secret_service_ensure_session_finish(service_.get(), result.get(), &raw))
+        return fail(Step::Service, raw);
+    noSession_ = false;
     return true;
 }
 
@@ -138,6 +234,7 @@ bool Session::store(const std::string& system, const std::string& user,
     const ValuePtr value(api().secret_value_new(
         password.data(), static_cast<gssize>(password.size()),
         isUtf8(password) ? "text/plain" : "application/octet-stream"));
+    if (!ready()) return false;
     ResultPtr result;
     if (!call([&](auto cb, auto data) {
             api().secret_service_store(service_.get(), &schema(), attrs.get(), nullptr,
@@ -180,13 +277,12 @@ bool Session::searchItems(GHashTable* attrs, ItemInfos& items) {
     const bool loaded = many(
         paths.size(),
         [&](std::size_t i, auto cb, auto data) {
-            api().secret_item_new_for_dbus_path(service_.get(), paths[i].c_str(), SECRET_ITEM_NONE,
-                                                cancellable_.get(), cb, data);
+            getProperty(paths[i], "org.freedesktop.Secret.Item", "Attributes", cb, data);
         },
         [&](std::size_t i, GAsyncResult* result) {
             GError* raw = nullptr;
-            const ItemPtr item(api().secret_item_new_for_dbus_path_finish(result, &raw));
-            if (!item) {
+            const VariantPtr attributes = propertyOf(result, "a{ss}", &raw);
+            if (!attributes) {
                 // Another run may have removed it since the search; a later search tells.
                 if (isGone(raw)) {
                     if (goneDetail.empty() && raw->message != nullptr) goneDetail = raw->message;
@@ -197,8 +293,8 @@ bool Session::searchItems(GHashTable* attrs, ItemInfos& items) {
                 return fail(Step::Search, raw);
             }
             items[i].path = paths[i];
-            items[i].user = attributeOf(item.get(), "user");
-            items[i].generation = attributeOf(item.get(), "generation");
+            items[i].user = stringIn(attributes.get(), "user");
+            items[i].generation = stringIn(attributes.get(), "generation");
             items[i].locked = i >= unlocked.size();
             return true;
         });
@@ -236,30 +332,44 @@ bool Session::lockedKeyring(std::string& label) {
         api().g_free(objects);
         api().g_variant_unref(cached);
     }
-    return many(
+    // Only whether each is locked: the rest of a keyring's properties lists all its items.
+    std::size_t firstLocked = paths.size();
+    const bool asked = many(
         paths.size(),
         [&](std::size_t i, auto cb, auto data) {
-            api().secret_collection_new_for_dbus_path(service_.get(), paths[i].c_str(),
-                                                      SECRET_COLLECTION_NONE, cancellable_.get(),
-                                                      cb, data);
+            getProperty(paths[i], "org.freedesktop.Secret.Collection", "Locked", cb, data);
         },
         [&](std::size_t i, GAsyncResult* result) {
             GError* raw = nullptr;
-            const CollectionPtr collection(
-                api().secret_collection_new_for_dbus_path_finish(result, &raw));
-            if (!collection) {
+            const VariantPtr locked = propertyOf(result, "b", &raw);
+            if (!locked) {
                 if (isGone(raw)) {
                     api().g_error_free(raw);
                     return true;
                 }
                 return fail(Step::Keyrings, raw);
             }
-            if (!label.empty() || !api().secret_collection_get_locked(collection.get())) return true;
-            gchar* name = api().secret_collection_get_label(collection.get());
-            label = name != nullptr && *name != '\0' ? name : paths[i];
-            api().g_free(name);
+            if (firstLocked == paths.size() && api().g_variant_get_boolean(locked.get()))
+                firstLocked = i;
             return true;
         });
+    if (!asked || firstLocked == paths.size()) return asked;
+    label = paths[firstLocked];
+    ResultPtr result;
+    if (!call([&](auto cb, auto data) {
+            getProperty(paths[firstLocked], "org.freedesktop.Secret.Collection", "Label", cb, data);
+        }, result))
+        return false;
+    GError* raw = nullptr;
+    const VariantPtr name = propertyOf(result.get(), "s", &raw);
+    if (!name) {
+        if (!isGone(raw)) return fail(Step::Keyrings, raw);
+        api().g_error_free(raw);
+        return true;
+    }
+    const char* text = api().g_variant_get_string(name.get(), nullptr);
+    if (text != nullptr && *text != '\0') label = text;
+    return true;
 }
 
 bool Session::hasDefaultKeyring(bool& has) {
@@ -282,12 +392,20 @@ bool Session::hasDefaultKeyring(bool& has) {
 // and locked apart. Paths only: no item is loaded, which for a thousand items is the
 // difference between one call and a few thousand.
 bool Session::searchPaths(GHashTable* attrs, Paths& unlocked, Paths& locked) {
+    Pending search = beginSearchPaths(attrs);
+    return endSearchPaths(search, unlocked, locked);
+}
+
+Session::Pending Session::beginSearchPaths(GHashTable* attrs) {
+    return begin([&](auto cb, auto data) {
+        api().secret_service_search_for_dbus_paths(service_.get(), &schema(), attrs,
+                                                   cancellable_.get(), cb, data);
+    });
+}
+
+bool Session::endSearchPaths(Pending& search, Paths& unlocked, Paths& locked) {
     ResultPtr result;
-    if (!call([&](auto cb, auto data) {
-            api().secret_service_search_for_dbus_paths(service_.get(), &schema(), attrs,
-                                                       cancellable_.get(), cb, data);
-        }, result))
-        return false;
+    if (!wait(search, result)) return false;
     GError* raw = nullptr;
     gchar** unlockedPaths = nullptr;
     gchar** lockedPaths = nullptr;
@@ -348,10 +466,10 @@ void Session::resume() {
     resumed_ = true;
 }
 
-void Session::restartBound() {
+void Session::restartBound(unsigned ms) {
     // After resume() one bound covers every call that is left.
     if (timedOut_ || resumed_) return;
-    bound_.reset(api().g_timeout_source_new(kBoundMs));
+    bound_.reset(api().g_timeout_source_new(ms));
     api().g_source_set_callback(bound_.get(), onBound, this, nullptr);
     api().g_source_attach(bound_.get(), context_.get());
 }

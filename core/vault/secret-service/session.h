@@ -2,7 +2,9 @@
 // private main context, where no call may go unanswered longer than the vault's time bound.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,8 @@
 #endif
 
 namespace secret_service {
+
+struct Completion;
 
 // How long the vault may leave one call unanswered (connecting counts as one). An operation that
 // keeps getting answers, such as clearing a thousand logons, is not cut short.
@@ -48,14 +52,24 @@ public:
     // What the failure of one step of the conversation means to the user.
     enum class Step { Bus, Service, Store, Search, Delete, Keyrings };
 
+    // A call sent and not yet waited for, so that calls that do not depend on each other can be
+    // under way together. Its bound runs from when it was sent.
+    struct Pending {
+        std::shared_ptr<Completion> completion;
+        std::chrono::steady_clock::time_point sent;
+    };
+
     Session();
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Connects to the session bus and opens the Secret Service; with `transfer`, also the
-    // encrypted session that a secret travels in (removing needs none).
+    // Connects to the session bus and opens the Secret Service; with `transfer`, also starts
+    // opening the encrypted session that a secret travels in (removing needs none), which the
+    // steps that follow need not wait for: ready() waits for it.
     bool open(bool transfer = true);
+    // Waits for the encrypted session that open() started; true at once when none was.
+    bool ready();
     // Stores a new item of `system`, `user` and `generation` with the password as its secret in
     // the default keyring.
     bool store(const std::string& system, const std::string& user, const std::string& generation,
@@ -70,6 +84,9 @@ public:
     // and locked apart. Paths only: no item is loaded, which for a thousand items is the
     // difference between one call and a few thousand.
     bool searchPaths(GHashTable* attrs, Paths& unlocked, Paths& locked);
+    // The same in two halves: the search is sent, and answered while other steps run.
+    Pending beginSearchPaths(GHashTable* attrs);
+    bool endSearchPaths(Pending& search, Paths& unlocked, Paths& locked);
     // Removes the items at `unlocked`. A locked one cannot go without a prompt: then nothing is
     // removed and the keyring's lock is the reason. A removal that the service answers with "no
     // such method" or "no such interface" goes into `unconfirmed`: that is how gnome-keyring
@@ -96,6 +113,17 @@ private:
     // passes. `start` gets the callback and its data.
     template <typename Start>
     bool call(Start start, ResultPtr& result);
+    // The two halves of call(): `start` gets the callback and its data.
+    template <typename Start>
+    Pending begin(Start start);
+    bool wait(Pending& pending, ResultPtr& result);
+    // Asks the service for one property of the object at `path`: one call, where a proxy of
+    // libsecret's for the object would make three in turn.
+    void getProperty(const std::string& path, const char* interface, const char* name,
+                     GAsyncReadyCallback callback, gpointer data);
+    // The value that getProperty's answer `result` carries, of GVariant type `type`; null, with
+    // `error` set, on a failure.
+    VariantPtr propertyOf(GAsyncResult* result, const char* type, GError** error);
     // Makes `count` calls, many in flight at once, each answer handed to `finish` (index,
     // result) in the order the calls went out; stops at the first that `finish` refuses.
     template <typename Start, typename Finish>
@@ -104,7 +132,7 @@ private:
     // failure).
     bool removed(GAsyncResult* result, const std::string& path, Paths& unconfirmed);
     // Starts the bound afresh: it limits how long the vault may leave one call unanswered.
-    void restartBound();
+    void restartBound(unsigned ms = kBoundMs);
     static gboolean onBound(gpointer data);
     static gboolean onGrace(gpointer data);
     static std::string timeoutReason();
@@ -117,6 +145,14 @@ private:
     SourcePtr grace_;
     ConnectionPtr connection_;
     ServicePtr service_;
+    // The service's own name on the bus, where the calls made without libsecret go.
+    std::string busName_;
+    Pending session_;
+    // The session that open() started failed: nothing that needs it may go out.
+    bool noSession_ = false;
+    // Every call sent one at a time or many at once, so that none is left under way when the
+    // session ends.
+    std::vector<std::shared_ptr<Completion>> sent_;
     bool timedOut_ = false;
     bool abandoned_ = false;
     bool resumed_ = false;

@@ -103,6 +103,7 @@ public:
         const TablePtr bySystem = attributes(&systemName, nullptr);
         Session session;
         ItemInfos before;
+        // The search goes out while the encrypted session is being opened.
         if (!session.open() || !session.searchItems(bySystem.get(), before))
             return StoreResult::failure(session.reason());
         // A locked item could not be removed after the new one is written: refuse before.
@@ -145,7 +146,8 @@ public:
         Session session;
         ItemList items;
         const TablePtr bySystem = attributes(&systemName, nullptr);
-        if (!session.open() || !session.searchWithSecrets(bySystem.get(), items))
+        if (!session.open() || !session.ready() ||
+            !session.searchWithSecrets(bySystem.get(), items))
             return StoreResult::failure(session.reason());
 
         // A system has one item; while runs that set it overlap it may have more for a moment,
@@ -202,6 +204,8 @@ private:
     static std::optional<StoreResult> write(Session& session, const std::string& system,
                                             const std::string& user, const std::string& generation,
                                             std::string_view password, const ItemInfos& before) {
+        // Until the encrypted session is open nothing is sent that could write.
+        if (!session.ready()) return StoreResult::failure(session.reason());
         if (session.store(system, user, generation, password)) return std::nullopt;
         // A refusal wrote nothing; a call that timed out may have written all the same.
         if (session.timedOut())
@@ -251,8 +255,11 @@ private:
         if (std::string reason = prepare(); !reason.empty()) return StoreResult::failure(reason);
         Session session;
         std::string lockedLabel;
-        if (!session.open(false) || !session.lockedKeyring(lockedLabel))
-            return StoreResult::failure(session.reason());
+        const TablePtr attrs = attributes(system, nullptr);
+        if (!session.open(false)) return StoreResult::failure(session.reason());
+        // The search goes out together with the questions whether a keyring is locked.
+        Session::Pending search = session.beginSearchPaths(attrs.get());
+        if (!session.lockedKeyring(lockedLabel)) return StoreResult::failure(session.reason());
         if (!lockedLabel.empty())
             return StoreResult::failure(
                 "the keyring \"" + lockedLabel + "\" is locked, and the default logons in it can "
@@ -261,8 +268,7 @@ private:
                 "desktop session) and try again.");
 
         Paths unlocked, locked, unconfirmed;
-        const TablePtr attrs = attributes(system, nullptr);
-        if (!session.searchPaths(attrs.get(), unlocked, locked))
+        if (!session.endSearchPaths(search, unlocked, locked))
             return StoreResult::failure(session.reason());
         const bool sent = session.removePaths(unlocked, locked, unconfirmed);
         if (sent && unconfirmed.empty()) return StoreResult::success();
