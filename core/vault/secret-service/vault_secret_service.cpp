@@ -233,6 +233,23 @@ private:
                                 const std::string& user, const std::string& generation,
                                 const ItemInfos& before, const std::string& cause) {
         session.resume();
+        const TablePtr bySystem = attributes(&system, nullptr);
+        // When the new item is the one the order keeps and nothing the system held before this
+        // run is left, there is nothing to go back to: the runs that overlapped this one have
+        // removed, or are removing, their own items in its favour, and taking it back would
+        // leave the system with no logon at all. The set then finishes instead, and reports what
+        // the system holds.
+        ItemInfos found;
+        if (session.searchItems(bySystem.get(), found)) {
+            const ItemInfo* kept = keptItem(found);
+            const bool beforeLeft =
+                std::any_of(found.begin(), found.end(), [&](const ItemInfo& item) {
+                    return std::any_of(before.begin(), before.end(),
+                                       [&](const ItemInfo& old) { return old.path == item.path; });
+                });
+            if (kept != nullptr && kept->generation == generation && !beforeLeft)
+                return finish(session, bySystem.get(), found, *kept, generation, before, cause);
+        }
         const TablePtr mine = attributes(&system, nullptr, &generation);
         Paths unlocked, locked, unconfirmed;
         std::size_t left = 1;
@@ -240,10 +257,26 @@ private:
                                session.removePaths(unlocked, locked, unconfirmed) &&
                                (unconfirmed.empty() ||
                                 (anyLeft(session, mine.get(), unconfirmed, left) && left == 0));
-        const TablePtr bySystem = attributes(&system, nullptr);
         ItemInfos now;
         if (!session.searchItems(bySystem.get(), now))
             return StoreResult::failure(cause + " " + uncertainSentence(before, user, takenBack));
+        if (now.size() == 1 && now.front().generation == generation && !now.front().locked)
+            return StoreResult::success();
+        return StoreResult::failure(cause + " " + heldSentence(now, generation, before));
+    }
+
+    // The set's new item is kept and nothing from before this run is left: removes the system's
+    // other items, those of runs that overlapped this one, and reports what the system holds.
+    static StoreResult finish(Session& session, GHashTable* bySystem, const ItemInfos& found,
+                              const ItemInfo& kept, const std::string& generation,
+                              const ItemInfos& before, const std::string& cause) {
+        Paths others, locked, unconfirmed;
+        for (const ItemInfo& item : found)
+            if (&item != &kept) (item.locked ? locked : others).push_back(item.path);
+        if (!others.empty() || !locked.empty()) session.removePaths(others, locked, unconfirmed);
+        ItemInfos now;
+        if (!session.searchItems(bySystem, now))
+            return StoreResult::failure(cause + " " + uncertainSentence(before, kept.user, false));
         if (now.size() == 1 && now.front().generation == generation && !now.front().locked)
             return StoreResult::success();
         return StoreResult::failure(cause + " " + heldSentence(now, generation, before));
