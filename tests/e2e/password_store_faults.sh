@@ -25,6 +25,8 @@ expect_failure() {
     check "exit code" 20 "$RUN_RC"
     check "standard output" "" "$RUN_OUT"
     check_contains "message $1" "$prefix$2" "$RUN_ERR"
+    local text=${RUN_ERR%$'\n'}
+    check "the reason ends with a full stop: <$text>" . "${text: -1}"
     check "ended within ${bound_ms} ms and ${slack_ms} ms for the start" 1 \
         "$((elapsed <= bound_ms + slack_ms))"
 }
@@ -46,7 +48,7 @@ for op in "1464|sys1 /u user1 /p Pw-Hyg-Fault-1" "1465|sys1 /c" "1465|/c"; do
     timed_orv "${args[@]}"
     expect_failure "${op%%|*}" "there is no password store at $PASSWORD_STORE_DIR; run pass init KEYID" "$START"
 done
-check "the read" "failure: there is no password store at $PASSWORD_STORE_DIR; run pass init KEYID with the ID of your GnuPG key" \
+check "the read" "failure: there is no password store at $PASSWORD_STORE_DIR; run pass init KEYID with the ID of your GnuPG key." \
     "$(logon_read sys1 -)"
 unset PASSWORD_STORE_DIR
 
@@ -147,7 +149,7 @@ command pass init -p orvane/GUARDED "$guarded" >/dev/null
 timed_orv guarded /u user7 /p Pw-Hyg-Fault-7
 expect_run 0 "$MSG_1441" ""
 START=$(now_ms)
-check "the read" "failure: the secret key needs its passphrase, and this command cannot answer the prompt for it; unlock the key in gpg-agent first (for example with pass show), or use a key without a passphrase" \
+check "the read" "failure: the secret key needs its passphrase, and this command cannot answer the prompt for it; unlock the key in gpg-agent first (for example with pass show), or use a key without a passphrase." \
     "$(logon_read guarded Pw-Hyg-Fault-7)"
 check "the read ended within the bound" 1 "$(($(now_ms) - START <= bound_ms + slack_ms))"
 check "no pinentry was started" "" "$(pgrep -f "$GPG_SANDBOX/pinentry-hangs")"

@@ -7,7 +7,8 @@
 class StoreResult {
 public:
     static StoreResult success() { return StoreResult(true, {}); }
-    // `reason` names the cause and a hint for the user; it never holds a password.
+    // `reason` names the cause and a hint for the user, as sentences that end with a full stop;
+    // it never holds a password.
     static StoreResult failure(std::string reason) { return StoreResult(false, std::move(reason)); }
 
     bool ok() const { return ok_; }
