@@ -4,7 +4,9 @@
 # holds exactly one logon, whole (user ID and password of the same run), from a run that set it;
 # a system that a run cleared is either cleared or holds one such whole logon. The Credential
 # Manager keeps one credential per target and each run writes its credential in one call, so the
-# rule holds by itself here; this shows it.
+# rule holds by itself on Windows. Under Wine, whose CredWrite writes the user name and the
+# password in separate steps, two overlapping writes now and then end with the user ID of one run
+# and the password of another: scripts/test-windows runs this on request only (ORV_WINE_LOAD=1).
 #   1. 100 runs at once set one system, each with a user ID and a password of its own
 #      (ORV_WINE_OVERLAP_ROUNDS times, default 3).
 #   2. With ORV_WINE_LOAD=1 only: mixed rounds of sets of two systems, clears of one and a clear
