@@ -106,8 +106,9 @@ int runDefaultLogonCommand(int argc, char* argv[]) {
     DefaultLogonStore store;
     if (clear) {
         wipeSecret(password, sizeof password);  // not used when clearing
-        return reportStoreOutcome(store.clearSystem(systemName, userId[0] != '\0' ? userId : nullptr),
-                                  msg::kLogonCleared, msg::kClearFailed);
+        return reportStoreOutcome(
+            store.clearSystem(systemName, userId[0] != '\0' ? userId : nullptr), msg::kLogonCleared,
+            msg::kClearFailed);
     }
     if (userId[0] == '\0') return refuse(msg::kUserIdMissing, nullptr, argc, argc, argv);
     if (password[0] == '\0') return refuse(msg::kPasswordMissing, nullptr, argc, argc, argv);

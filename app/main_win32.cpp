@@ -14,12 +14,12 @@
 // from then on only the command's own narrow copy holds the password, and the command wipes
 // that as soon as it has read it.
 #include <windows.h>
+#include <corecrt_startup.h>
 #include <winternl.h>
 
-#include <corecrt_startup.h>
 #include <cstdlib>
-#include <cwchar>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "orvcore/secret.h"
@@ -47,8 +47,7 @@ bool toCodePage(const wchar_t* wide, std::vector<char>& out) {
         WideCharToMultiByte(codePage, flags, wide, wideSize, nullptr, 0, nullptr, usedDefaultOut);
     if (size <= 0 || usedDefault) return false;
     out.assign(static_cast<std::size_t>(size) + 1, '\0');
-    WideCharToMultiByte(codePage, flags, wide, wideSize, out.data(), size, nullptr,
-                        usedDefaultOut);
+    WideCharToMultiByte(codePage, flags, wide, wideSize, out.data(), size, nullptr, usedDefaultOut);
 
     std::vector<wchar_t> back(static_cast<std::size_t>(wideSize) + 1, L'\0');
     const int backSize = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, out.data(), size,
@@ -66,7 +65,8 @@ template <typename Char>
 std::size_t programNameEnd(const Char* line, std::size_t size) {
     std::size_t i = 0;
     if (size > 0 && line[0] == Char('"')) {
-        for (i = 1; i < size && line[i] != Char('"') && line[i] != Char(0); ++i) {}
+        for (i = 1; i < size && line[i] != Char('"') && line[i] != Char(0); ++i) {
+        }
         return i < size ? i + 1 : size;
     }
     while (i < size && line[i] != Char(' ') && line[i] != Char('\t') && line[i] != Char(0)) ++i;
@@ -103,8 +103,8 @@ void wipeProcessCommandLine(wchar_t** wideArgv, int argc) {
 
     // The process block's line is a counted string: its length shrinks to the name as well.
     PROCESS_BASIC_INFORMATION info{};
-    if (NtQueryInformationProcess(GetCurrentProcess(), ProcessBasicInformation, &info,
-                                  sizeof info, nullptr) != 0 ||
+    if (NtQueryInformationProcess(GetCurrentProcess(), ProcessBasicInformation, &info, sizeof info,
+                                  nullptr) != 0 ||
         info.PebBaseAddress == nullptr)
         return;
     UNICODE_STRING& line = info.PebBaseAddress->ProcessParameters->CommandLine;

@@ -3,10 +3,9 @@
      bench_credwrite SYSTEM USERID PASSWORD
    SYSTEM is used as given (the command upper-cases it; the bench gives it in upper case). */
 #include <windows.h>
-#include <wincred.h>
-
 #include <stdio.h>
 #include <string.h>
+#include <wincred.h>
 
 int main(int argc, char* argv[]) {
     char target[512];

@@ -4,7 +4,6 @@
    the same whatever the command's vault does. Stores go out 64 at a time.
      bench_fill_logons PREFIX COUNT */
 #include <libsecret/secret.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 

@@ -30,8 +30,8 @@ std::string missingTextLine(int number, const std::string& where, CatalogueLooku
     if (why == CatalogueLookup::NumberMissing)
         return "Message " + std::to_string(number) + " is not in the message catalogue " + name +
                ".";
-    return "Message " + std::to_string(number) + " cannot be shown: the message catalogue " +
-           name + " cannot be read.";
+    return "Message " + std::to_string(number) + " cannot be shown: the message catalogue " + name +
+           " cannot be read.";
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 //
 //   read_default_logon SYSTEM
 // Exit codes: 0 a default logon was found, 1 the system has none, 2 the vault failed.
+#include <orvcore/default_logon_store.h>
+
 #include <cstdio>
 #include <optional>
-
-#include <orvcore/default_logon_store.h>
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core_double/recording_core.h"
-#include "registry_double.h"
 #include "orvlogon.h"
 #include "process_args.h"
+#include "registry_double.h"
 
 namespace {
 
@@ -154,7 +154,8 @@ void runAndCheck(const std::uint8_t* data, std::size_t size) {
         if (errorsBeforeStore != 0) fault("an error message, then a store operation", args);
         const Shown& last = shown.empty() ? Shown{-1, -1} : shown.back();
         if (storeFails) {
-            if (exitCode != 20 || last.severity != 2 || (last.number != 1464 && last.number != 1465))
+            if (exitCode != 20 || last.severity != 2 ||
+                (last.number != 1464 && last.number != 1465))
                 fault("a failed store operation not reported as failed", args);
         } else {
             for (const Shown& s : shown)
@@ -168,7 +169,8 @@ void runAndCheck(const std::uint8_t* data, std::size_t size) {
     const bool clearAll = !args.empty() && sameIgnoringCase(args[0], "/c");
     const bool usageOrListing =
         args.empty() || args[0] == "?" || args[0] == "/?" || sameIgnoringCase(args[0], "/d");
-    if (usageOrListing && storeOperations != 0) fault("usage or listing made a store operation", args);
+    if (usageOrListing && storeOperations != 0)
+        fault("usage or listing made a store operation", args);
     if (clearAll && storeOperations != 1) fault("clear all without its store operation", args);
 
     const Reading reading = readArguments(args);

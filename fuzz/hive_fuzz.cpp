@@ -63,7 +63,8 @@ void enumerateKey(std::string_view hive, std::size_t start) {
             winehive::enumValue(values, index, name.get(), nameSize, data.get(), dataSize);
         if (result == winehive::EnumResult::NoMoreItems) break;
         if (result == winehive::EnumResult::Done) {
-            // A name may hold a NUL of its own (the file can escape one), so only its end is checked.
+            // A name may hold a NUL of its own (the file can escape one), so only its end is
+            // checked.
             if (nameSize >= kNameBytes || name[nameSize] != '\0')
                 fault("a value name that does not fit its buffer with its NUL");
             if (dataSize > kDataBytes) fault("more data than the buffer holds");
@@ -91,8 +92,8 @@ void enumerateKey(std::string_view hive, std::size_t start) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t lineEnd = input.find('\n');
-    const std::string_view path = lineEnd == std::string_view::npos ? input.substr(0, 0)
-                                                                    : input.substr(0, lineEnd);
+    const std::string_view path =
+        lineEnd == std::string_view::npos ? input.substr(0, 0) : input.substr(0, lineEnd);
     const std::string_view rest =
         lineEnd == std::string_view::npos ? input : input.substr(lineEnd + 1);
 

@@ -51,11 +51,16 @@ std::string providerPath(const std::string& service) {
 // A value name: mostly the two the listing looks for, in any case, sometimes anything.
 std::string valueName(FuzzedDataProvider& in) {
     switch (in.ConsumeIntegralInRange(0, 5)) {
-        case 0: return "Name";
-        case 1: return "ProviderPath";
-        case 2: return "NAME";
-        case 3: return "providerpath";
-        default: return in.ConsumeRandomLengthString(80);
+        case 0:
+            return "Name";
+        case 1:
+            return "ProviderPath";
+        case 2:
+            return "NAME";
+        case 3:
+            return "providerpath";
+        default:
+            return in.ConsumeRandomLengthString(80);
     }
 }
 
@@ -118,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (counted(line, text) > kLineLimit ||
             line.size() > kLineLimit * registry::kMaxBytesPerCharacter)
             fault("a line longer than its buffer", line);
-        if (line.compare(0, 2, "  ") != 0) fault("a line that does not begin with two blanks", line);
+        if (line.compare(0, 2, "  ") != 0)
+            fault("a line that does not begin with two blanks", line);
     }
     const registry_double::Journal journal = registry_double::journal();
     if (!journal.misuses.empty()) fault("a call the registry does not allow", journal.misuses[0]);

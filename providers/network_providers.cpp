@@ -149,10 +149,11 @@ void listProvider(ListingBuffers& buffers, std::string_view serviceName) {
     const registry::Key providerKey = registry::openMachineKey(buffers.keyPath);
     if (!providerKey) return;
 
-    forEachValue(providerKey, buffers, buffers.providerData,
-                 ListingBuffers::kProviderDataCapacity, [&](std::size_t dataSize) {
+    forEachValue(providerKey, buffers, buffers.providerData, ListingBuffers::kProviderDataCapacity,
+                 [&](std::size_t dataSize) {
                      const std::string_view name = storedName(buffers);
-                     if (equalsIgnoringAsciiCase(name, kNameValue)) showValueLine(buffers, dataSize);
+                     if (equalsIgnoringAsciiCase(name, kNameValue))
+                         showValueLine(buffers, dataSize);
                      if (equalsIgnoringAsciiCase(name, kProviderPathValue))
                          showValueLine(buffers, dataSize);
                  });

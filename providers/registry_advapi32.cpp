@@ -21,7 +21,8 @@ void KeyClose::operator()(KeyState* key) const noexcept { delete key; }
 
 Key openMachineKey(const char* path) {
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &opened) != ERROR_SUCCESS) return Key();
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return Key();
     UniqueHkey owned(opened);
     return Key(new KeyState{std::move(owned)});
 }
@@ -37,9 +38,12 @@ EnumStatus enumValue(const Key& key, std::uint32_t index, char* name, std::uint3
             nameSize = nameChars;
             dataSize = dataBytes;
             return EnumStatus::Okay;
-        case ERROR_NO_MORE_ITEMS: return EnumStatus::NoMoreItems;
-        case ERROR_MORE_DATA: return EnumStatus::MoreData;
-        default: return EnumStatus::OtherError;
+        case ERROR_NO_MORE_ITEMS:
+            return EnumStatus::NoMoreItems;
+        case ERROR_MORE_DATA:
+            return EnumStatus::MoreData;
+        default:
+            return EnumStatus::OtherError;
     }
 }
 

@@ -54,8 +54,8 @@ std::string readSpan(int file, std::size_t begin, std::size_t end) {
     std::string bytes(end - begin, '\0');
     std::size_t got = 0;
     while (got < bytes.size()) {
-        const ssize_t n = ::pread(file, &bytes[got], bytes.size() - got,
-                                  static_cast<off_t>(begin + got));
+        const ssize_t n =
+            ::pread(file, &bytes[got], bytes.size() - got, static_cast<off_t>(begin + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
@@ -133,9 +133,8 @@ Key openMachineKey(const char* path) {
         currentHive() = hive;
     }
     const int file = hive->file.get();
-    auto found = hive->keys.find(path, [file](std::size_t begin, std::size_t end) {
-        return readSpan(file, begin, end);
-    });
+    auto found = hive->keys.find(
+        path, [file](std::size_t begin, std::size_t end) { return readSpan(file, begin, end); });
     if (!found) return Key();
     return Key(new KeyState(std::move(hive), std::move(*found)));
 }
@@ -143,9 +142,12 @@ Key openMachineKey(const char* path) {
 EnumStatus enumValue(const Key& key, std::uint32_t index, char* name, std::uint32_t& nameSize,
                      char* data, std::uint32_t& dataSize) {
     switch (winehive::enumValue(key->values, index, name, nameSize, data, dataSize)) {
-        case winehive::EnumResult::Done: return EnumStatus::Okay;
-        case winehive::EnumResult::MoreData: return EnumStatus::MoreData;
-        case winehive::EnumResult::NoMoreItems: break;
+        case winehive::EnumResult::Done:
+            return EnumStatus::Okay;
+        case winehive::EnumResult::MoreData:
+            return EnumStatus::MoreData;
+        case winehive::EnumResult::NoMoreItems:
+            break;
     }
     return EnumStatus::NoMoreItems;
 }

@@ -121,18 +121,33 @@ public:
 private:
     Step escape(char16_t& unit) {
         ++pos_;
-        if (pos_ >= text_.size() || text_[pos_] == '\n' || text_[pos_] == '\0')
-            return Step::Broken;
+        if (pos_ >= text_.size() || text_[pos_] == '\n' || text_[pos_] == '\0') return Step::Broken;
         const char c = text_[pos_++];
         switch (c) {
-            case 'a': unit = 0x07; return Step::Unit;
-            case 'b': unit = 0x08; return Step::Unit;
-            case 'e': unit = 0x1B; return Step::Unit;
-            case 'f': unit = 0x0C; return Step::Unit;
-            case 'n': unit = 0x0A; return Step::Unit;
-            case 'r': unit = 0x0D; return Step::Unit;
-            case 't': unit = 0x09; return Step::Unit;
-            case 'v': unit = 0x0B; return Step::Unit;
+            case 'a':
+                unit = 0x07;
+                return Step::Unit;
+            case 'b':
+                unit = 0x08;
+                return Step::Unit;
+            case 'e':
+                unit = 0x1B;
+                return Step::Unit;
+            case 'f':
+                unit = 0x0C;
+                return Step::Unit;
+            case 'n':
+                unit = 0x0A;
+                return Step::Unit;
+            case 'r':
+                unit = 0x0D;
+                return Step::Unit;
+            case 't':
+                unit = 0x09;
+                return Step::Unit;
+            case 'v':
+                unit = 0x0B;
+                return Step::Unit;
             case 'x': {
                 unsigned value = 0;
                 int digits = 0;
@@ -148,8 +163,8 @@ private:
         }
         if (c >= '0' && c <= '7') {
             unsigned value = static_cast<unsigned>(c - '0');
-            for (int digits = 1; digits < 3 && pos_ < text_.size() && text_[pos_] >= '0' &&
-                                 text_[pos_] <= '7';
+            for (int digits = 1;
+                 digits < 3 && pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '7';
                  ++digits, ++pos_)
                 value = value * 8 + static_cast<unsigned>(text_[pos_] - '0');
             unit = static_cast<char16_t>(value);
@@ -242,8 +257,7 @@ private:
 
 // Parses a hex byte list ("hex:" and "hex(N):") from `pos`, following continuation lines.
 // Returns the offset of the end of its last line, or nullopt when the list is malformed.
-std::optional<std::size_t> readHexBytes(std::string_view text, std::size_t pos,
-                                        std::string& out) {
+std::optional<std::size_t> readHexBytes(std::string_view text, std::size_t pos, std::string& out) {
     std::size_t end = lineEnd(text, pos);
     for (;;) {
         pos = skipBlanks(text, pos, end);
@@ -302,9 +316,10 @@ std::optional<std::size_t> readValue(std::string_view text, std::size_t pos, Val
         std::string_view prefix;
         std::uint32_t type;
     };
-    static constexpr QuotedForm kQuotedForms[] = {
-        {"\"", kString}, {"str:\"", kString}, {"str(2):\"", kExpandString},
-        {"str(7):\"", kMultiString}};
+    static constexpr QuotedForm kQuotedForms[] = {{"\"", kString},
+                                                  {"str:\"", kString},
+                                                  {"str(2):\"", kExpandString},
+                                                  {"str(7):\"", kMultiString}};
     for (const QuotedForm& form : kQuotedForms) {
         if (!startsWith(text, pos, form.prefix)) continue;
         if (!readString(text, pos + form.prefix.size(), '"', value.data, value.dataCount))
@@ -376,8 +391,9 @@ void KeyIndex::add(std::string_view piece) {
         if (inKeyLine_) {
             const void* nl = std::memchr(piece.data() + at, '\n', piece.size() - at);
             const std::size_t stop =
-                nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - piece.data())
-                              : piece.size();
+                nl != nullptr
+                    ? static_cast<std::size_t>(static_cast<const char*>(nl) - piece.data())
+                    : piece.size();
             keyLine_.append(piece.data() + at, stop - at);
             if (nl == nullptr) break;
             at = stop + 1;
@@ -391,8 +407,7 @@ void KeyIndex::add(std::string_view piece) {
             blanksSinceLineStart_ = blanksToEnd(piece, at);
             break;
         }
-        const auto b =
-            static_cast<std::size_t>(static_cast<const char*>(bracket) - piece.data());
+        const auto b = static_cast<std::size_t>(static_cast<const char*>(bracket) - piece.data());
         std::size_t back = b;
         while (back > at && isBlank(piece[back - 1])) --back;
         const bool keyLine = back > at ? piece[back - 1] == '\n' : blanksSinceLineStart_;

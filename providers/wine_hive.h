@@ -71,7 +71,7 @@ private:
     mutable std::vector<Key> keys_;  // in the order of the file, or sorted by hash (then by begin)
     mutable bool sorted_ = false;
     mutable std::size_t lookups_ = 0;
-    std::size_t read_ = 0;   // bytes added so far
+    std::size_t read_ = 0;              // bytes added so far
     bool blanksSinceLineStart_ = true;  // nothing but blanks since the last line start
     bool inKeyLine_ = false;
     std::size_t keyLineBegin_ = 0;  // of the key line being read: just after its '['
@@ -124,7 +124,7 @@ public:
 private:
     std::string_view hive_;
     std::size_t start_;
-    std::size_t cursor_;             // just before the value numbered cursorIndex_
+    std::size_t cursor_;  // just before the value numbered cursorIndex_
     std::uint32_t cursorIndex_ = 0;
     std::optional<std::uint32_t> lastIndex_;  // the index of last_, when it holds one
     Value last_;

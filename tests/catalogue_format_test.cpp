@@ -1,7 +1,7 @@
 // The catalogue file of the Linux build: records found by number, damaged files never over-read.
-#include <gtest/gtest.h>
-
 #include "catalogue/catalogue_format.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -33,7 +33,8 @@ TEST(CatalogueFile, DamagedFileGivesNothingRatherThanBytesFromOutsideIt) {
     // Every cut of the file: what is found is whole, and nothing past the cut is read.
     for (std::size_t size = 0; size < file.size(); ++size) {
         const std::string cut = file.substr(0, size);
-        if (findCatalogueRecord(cut, 1444, text)) ADD_FAILURE() << "found in a file cut at " << size;
+        if (findCatalogueRecord(cut, 1444, text))
+            ADD_FAILURE() << "found in a file cut at " << size;
     }
     // A length that points past the end.
     std::string lying = file.substr(0, 8);

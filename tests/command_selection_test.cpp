@@ -9,9 +9,12 @@
 
 namespace {
 
-const std::vector<std::string> kStartUp = {
-    "context(Security)",      "string(orvcomsg.dll)",      "setMessageCatalog(1440,orvcomsg.dll)",
-    "~string(orvcomsg.dll)",  "activate",                  "isFunctionAvailable(4301)"};
+const std::vector<std::string> kStartUp = {"context(Security)",
+                                           "string(orvcomsg.dll)",
+                                           "setMessageCatalog(1440,orvcomsg.dll)",
+                                           "~string(orvcomsg.dll)",
+                                           "activate",
+                                           "isFunctionAvailable(4301)"};
 
 std::vector<std::string> usageEvents() {
     std::vector<std::string> events = {"message(Orvane,Security,0)"};
@@ -48,7 +51,8 @@ TEST(StartUp, RefusedFunctionEndsEveryRunSilentlyWithTwenty) {
         {}, {"?"}, {"/?"}, {"/c"}, {"/d"}, {"sys1", "/u", "user1", "/p", "secret"}, {"sys1", "/x"}};
     for (const auto& args : argvs) {
         SCOPED_TRACE(args.empty() ? std::string("(no argument)") : args[0]);
-        const CommandRun run = runCommand(args, [](RecordingCore& c) { c.functionAvailable = false; });
+        const CommandRun run =
+            runCommand(args, [](RecordingCore& c) { c.functionAvailable = false; });
         EXPECT_EQ(run.exitCode, 20);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.calls, concat({kStartUp, {"~context"}}));
@@ -66,25 +70,26 @@ TEST(CommandSelection, FirstArgumentChoosesOneCommand) {
         {{}, usageEvents(), 0},
         {{"?"}, usageEvents(), 0},
         {{"/?"}, usageEvents(), 0},
-        {{"?", "/c", "/d"}, usageEvents(), 0},   // later arguments are not read
+        {{"?", "/c", "/d"}, usageEvents(), 0},  // later arguments are not read
         {{"/?", "sys1", "/u"}, usageEvents(), 0},
-        {{"??"}, userIdMissingEvents(), 20},     // not exactly "?": a system name
+        {{"??"}, userIdMissingEvents(), 20},  // not exactly "?": a system name
         {{"-?"}, userIdMissingEvents(), 20},
         {{"/??"}, userIdMissingEvents(), 20},
         {{"?/"}, userIdMissingEvents(), 20},
         {{"/c"}, clearAllEvents(), 0},
         {{"/C"}, clearAllEvents(), 0},
         {{"/c", "sys1", "/u", "x"}, clearAllEvents(), 0},
-        {{"/d"}, listingEvents(), 20},            // the test registry has no provider order
+        {{"/d"}, listingEvents(), 20},  // the test registry has no provider order
         {{"/D", "/c"}, listingEvents(), 20},
-        {{"/u"}, userIdMissingEvents(), 20},     // an option word first is a system name
+        {{"/u"}, userIdMissingEvents(), 20},  // an option word first is a system name
         {{"/p"}, userIdMissingEvents(), 20},
         {{""}, userIdMissingEvents(), 20},
         {{"/cd"}, userIdMissingEvents(), 20},
         {{"\xC3\xA9/c"}, userIdMissingEvents(), 20},
     };
     for (const SelectionCase& c : cases) {
-        SCOPED_TRACE(c.args.empty() ? std::string("(no argument)") : "first argument '" + c.args[0] + "'");
+        SCOPED_TRACE(c.args.empty() ? std::string("(no argument)")
+                                    : "first argument '" + c.args[0] + "'");
         const CommandRun run = runCommand(c.args);
         EXPECT_EQ(run.events, c.events);
         EXPECT_EQ(run.exitCode, c.exitCode);
@@ -119,8 +124,9 @@ TEST(StartUp, ArgumentNotHandedOverEndsTheRunBeforeAnyCommand) {
 
 TEST(ClearAll, FailureIsReportedWithTheReasonAndNotConfirmed) {
     const CommandRun run = runCommand({"/c"}, [](RecordingCore& c) { c.storeFailure = "no bus"; });
-    EXPECT_EQ(run.events,
-              concat({{"store", "clearAll"}, shownWithInsert(1465, 2, "no bus"), {"~store", "~context"}}));
+    EXPECT_EQ(run.events, concat({{"store", "clearAll"},
+                                  shownWithInsert(1465, 2, "no bus"),
+                                  {"~store", "~context"}}));
     EXPECT_EQ(run.exitCode, 20);
 }
 

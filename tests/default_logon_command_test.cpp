@@ -60,7 +60,10 @@ TEST(DefaultLogonCommand, EveryWayThroughTheArguments) {
         {"/u then /p, no password yet", {"sys1", "/u", "/p", "pw"}, refused(1442), 20},
         {"/u then /P, no password yet", {"sys1", "/u", "/P", "pw"}, refused(1442), 20},
         {"user ID of 11 bytes", {"sys1", "/u", k11, "/p", "pw"}, refused(1421), 20},
-        {"user ID of 10 bytes", {"sys1", "/u", k10, "/p", "pw"}, set("SYS1", std::string(10, 'U'), "pw"), 0},
+        {"user ID of 10 bytes",
+         {"sys1", "/u", k10, "/p", "pw"},
+         set("SYS1", std::string(10, 'U'), "pw"),
+         0},
         // "/p" without a value.
         {"/p last", {"sys1", "/p"}, refused(1443), 20},
         {"/p then /u, no user ID yet", {"sys1", "/p", "/u", "user1"}, refused(1443), 20},
@@ -83,13 +86,28 @@ TEST(DefaultLogonCommand, EveryWayThroughTheArguments) {
         {"set", {"sys1", "/u", "user1", "/p", "Pa ss\xE9"}, set("SYS1", "USER1", "Pa ss\xE9"), 0},
         {"options in capitals", {"sYs1", "/U", "uSer1", "/P", "pW"}, set("SYS1", "USER1", "pW"), 0},
         {"password first", {"sys1", "/p", "pw", "/u", "user1"}, set("SYS1", "USER1", "pw"), 0},
-        {"/p as user ID after a password", {"sys1", "/p", "pw", "/u", "/p"}, set("SYS1", "/P", "pw"), 0},
-        {"/u as password after a user ID", {"sys1", "/u", "u1", "/p", "/u"}, set("SYS1", "U1", "/u"), 0},
-        {"/c as the user ID, with a password", {"sys1", "/u", "/c", "/p", "pw"}, set("SYS1", "/C", "pw"), 0},
+        {"/p as user ID after a password",
+         {"sys1", "/p", "pw", "/u", "/p"},
+         set("SYS1", "/P", "pw"),
+         0},
+        {"/u as password after a user ID",
+         {"sys1", "/u", "u1", "/p", "/u"},
+         set("SYS1", "U1", "/u"),
+         0},
+        {"/c as the user ID, with a password",
+         {"sys1", "/u", "/c", "/p", "pw"},
+         set("SYS1", "/C", "pw"),
+         0},
         {"/u as the user ID", {"sys1", "/u", "/u", "/p", "pw"}, set("SYS1", "/U", "pw"), 0},
         {"/p as the password", {"sys1", "/p", "/p", "/u", "x"}, set("SYS1", "X", "/p"), 0},
-        {"last values count", {"sys1", "/u", "a", "/p", "x", "/u", "b", "/p", "y"}, set("SYS1", "B", "y"), 0},
-        {"bytes above 127 unchanged", {"\xE9sys", "/u", "\xE9u", "/p", "p"}, set("\xE9SYS", "\xE9U", "p"), 0},
+        {"last values count",
+         {"sys1", "/u", "a", "/p", "x", "/u", "b", "/p", "y"},
+         set("SYS1", "B", "y"),
+         0},
+        {"bytes above 127 unchanged",
+         {"\xE9sys", "/u", "\xE9u", "/p", "p"},
+         set("\xE9SYS", "\xE9U", "p"),
+         0},
         {"empty system name", {"", "/u", "u", "/p", "p"}, set("", "U", "p"), 0},
         // The system name's buffer holds 235 bytes; a longer name is refused before anything else.
         {"system name of 235 bytes", {k235, "/u", "u", "/p", "p"}, set(k235Upper, "U", "p"), 0},
@@ -107,17 +125,15 @@ TEST(DefaultLogonCommand, EveryWayThroughTheArguments) {
 TEST(DefaultLogonCommand, FailedStoreIsReportedWithTheReasonAndNotConfirmed) {
     const auto failing = [](RecordingCore& c) { c.storeFailure = "the keyring is locked"; };
     const CommandRun setRun = runCommand({"sys1", "/u", "u", "/p", "pw"}, failing);
-    EXPECT_EQ(setRun.events,
-              concat({{"store", "setDefaultLogon(SYS1,U,pw,0)"},
-                      shownWithInsert(1464, 2, "the keyring is locked"),
-                      {"~store", "~context"}}));
+    EXPECT_EQ(setRun.events, concat({{"store", "setDefaultLogon(SYS1,U,pw,0)"},
+                                     shownWithInsert(1464, 2, "the keyring is locked"),
+                                     {"~store", "~context"}}));
     EXPECT_EQ(setRun.exitCode, 20);
 
     const CommandRun clearRun = runCommand({"sys1", "/c"}, failing);
-    EXPECT_EQ(clearRun.events,
-              concat({{"store", "clearSystem(SYS1,(null))"},
-                      shownWithInsert(1465, 2, "the keyring is locked"),
-                      {"~store", "~context"}}));
+    EXPECT_EQ(clearRun.events, concat({{"store", "clearSystem(SYS1,(null))"},
+                                       shownWithInsert(1465, 2, "the keyring is locked"),
+                                       {"~store", "~context"}}));
     EXPECT_EQ(clearRun.exitCode, 20);
 }
 
@@ -177,7 +193,8 @@ TEST(DefaultLogonCommand, PasswordAppearsInNoMessage) {
         {"sys1", "/u", "user1", "/p", "s3cret", "/c"},
     };
     for (const auto& args : argvs) {
-        const CommandRun run = runCommand(args, [](RecordingCore& c) { c.storeFailure = "refused"; });
+        const CommandRun run =
+            runCommand(args, [](RecordingCore& c) { c.storeFailure = "refused"; });
         EXPECT_EQ(run.out.find("s3cret"), std::string::npos) << run.out;
     }
 }

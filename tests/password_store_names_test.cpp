@@ -29,15 +29,18 @@ TEST(PasswordStoreNames, OrdinaryNamesStayReadableOthersAreEscapedAndComeBackUnc
         {"%", "%25"},
         {"MY SERVER", "MY SERVER"},
         {"-V *?[X]~", "-V *?[X]~"},
-        {"S\xC3\xBC" "D", "S\xC3\xBC" "D"},                  // ü stays
-        {"\xE2\x82\xAC", "\xE2\x82\xAC"},                    // €
-        {"\xF0\x9F\x94\x91", "\xF0\x9F\x94\x91"},            // a character past U+FFFF
-        {"\xEF\xBC\x8F", "\xEF\xBC\x8F"},                    // fullwidth solidus: no separator
-        {"CAF\xE9", "CAF%E9"},                               // Latin-1, not UTF-8
-        {"\xC3", "%C3"},                                     // cut short
-        {"\xC0\xAF", "%C0%AF"},                              // overlong "/"
-        {"\xED\xA0\x80", "%ED%A0%80"},                       // a UTF-16 surrogate
-        {"\xC2\x85", "%C2%85"},                              // a C1 control
+        {"S\xC3\xBC"
+         "D",
+         "S\xC3\xBC"
+         "D"},                                     // ü stays
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},          // €
+        {"\xF0\x9F\x94\x91", "\xF0\x9F\x94\x91"},  // a character past U+FFFF
+        {"\xEF\xBC\x8F", "\xEF\xBC\x8F"},          // fullwidth solidus: no separator
+        {"CAF\xE9", "CAF%E9"},                     // Latin-1, not UTF-8
+        {"\xC3", "%C3"},                           // cut short
+        {"\xC0\xAF", "%C0%AF"},                    // overlong "/"
+        {"\xED\xA0\x80", "%ED%A0%80"},             // a UTF-16 surrogate
+        {"\xC2\x85", "%C2%85"},                    // a C1 control
         {"TAB\tLF\nDEL\x7F", "TAB%09LF%0ADEL%7F"},
         {".gpg-id", "%2Egpg-id"},
     };

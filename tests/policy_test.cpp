@@ -1,7 +1,7 @@
 // Reading the administrator's policy file.
-#include <gtest/gtest.h>
-
 #include "policy/policy.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

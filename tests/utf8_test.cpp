@@ -35,7 +35,9 @@ TEST(Utf8, DecodesOneCharacterOrPassesOverOneByte) {
         {"\x80", false, 0, 1},
         {"\xC3", false, 0, 1},
         {"\xE4\xB8", false, 0, 1},
-        {"\xE4\xB8" "A", false, 0, 1},
+        {"\xE4\xB8"
+         "A",
+         false, 0, 1},
         {"\xC3\xC3\xA9", false, 0, 1},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,9 @@
 // Reading the choice of the Linux vault from the user's vault.conf and the policy file.
+#include "vault/vault_choice.h"
+
 #include <gtest/gtest.h>
 
 #include "policy/policy.h"
-#include "vault/vault_choice.h"
 
 namespace {
 
@@ -28,8 +29,10 @@ TEST(VaultChoice, ReadsTheVaultLineAndRefusesWhatItCannotUnderstand) {
         {"vault = Password-Store\n", false, false, std::nullopt, "line 1 names a vault"},
         {"vault =\n", false, false, std::nullopt, "line 1 names a vault"},
         {"vault\n", false, false, std::nullopt, "line 1 names a vault"},
-        {"# a comment\nvault password-store\n", false, false, std::nullopt, "line 2 is not of the form"},
-        {"vault = password-store\nstore = /tmp\n", false, false, std::nullopt, "line 2 is not of the form"},
+        {"# a comment\nvault password-store\n", false, false, std::nullopt,
+         "line 2 is not of the form"},
+        {"vault = password-store\nstore = /tmp\n", false, false, std::nullopt,
+         "line 2 is not of the form"},
         {"4301 = 0\n", false, false, std::nullopt, "line 1 is not of the form"},
         // In the policy file the numbered lines are the policy's own.
         {"4301 = 0\nvault = password-store\n", true, true, store, ""},

@@ -71,18 +71,21 @@ TEST(HiveFormat, FileAsWineWritesIt) {
     ASSERT_TRUE(winehive::hasHeader(hive));
     EXPECT_EQ(valuesOf(hive, "System\\CurrentControlSet\\Control\\NetworkProvider\\Order"),
               (std::vector<Value>{{"ProviderOrder", winehive::kString, sz("Alpha,Beta, Gamma,")}}));
-    EXPECT_EQ(valuesOf(hive, "System\\CurrentControlSet\\Services\\Alpha\\NetworkProvider"),
-              (std::vector<Value>{
-                  {"Name", winehive::kString, sz("Alpha Netz \xC3\xA9 \xC3\xBC \xE4\xB8\xAD")},
-                  {"ProviderPath", winehive::kExpandString, sz("%SystemRoot%\\system32\\alpha.dll")},
-                  {"Quote", winehive::kString, sz("a\"b\tc")}}));
+    EXPECT_EQ(
+        valuesOf(hive, "System\\CurrentControlSet\\Services\\Alpha\\NetworkProvider"),
+        (std::vector<Value>{
+            {"Name", winehive::kString, sz("Alpha Netz \xC3\xA9 \xC3\xBC \xE4\xB8\xAD")},
+            {"ProviderPath", winehive::kExpandString, sz("%SystemRoot%\\system32\\alpha.dll")},
+            {"Quote", winehive::kString, sz("a\"b\tc")}}));
     const std::string bytes("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16);
-    EXPECT_EQ(valuesOf(hive, "System\\CurrentControlSet\\Services\\Beta\\NetworkProvider"),
-              (std::vector<Value>{{"Bin", winehive::kBinary, bytes + bytes},
-                                  {"Multi", winehive::kMultiString, std::string("one\0two\0\0", 9)}}));
+    EXPECT_EQ(
+        valuesOf(hive, "System\\CurrentControlSet\\Services\\Beta\\NetworkProvider"),
+        (std::vector<Value>{{"Bin", winehive::kBinary, bytes + bytes},
+                            {"Multi", winehive::kMultiString, std::string("one\0two\0\0", 9)}}));
     EXPECT_EQ(
         valuesOf(hive, "System\\CurrentControlSet\\Services\\Beta [x]\xC3\xA9\\NetworkProvider"),
-        (std::vector<Value>{{"NAm\xC3\xA9", winehive::kDword, std::string("\x78\x56\x34\x12", 4)}}));
+        (std::vector<Value>{
+            {"NAm\xC3\xA9", winehive::kDword, std::string("\x78\x56\x34\x12", 4)}}));
     EXPECT_EQ(valuesOf(hive, "System\\CurrentControlSet\\Services\\BITS"),
               (std::vector<Value>{{"Description", winehive::kString, sz("BITS Service")},
                                   {"", winehive::kString, sz("default")}}));
@@ -120,7 +123,8 @@ TEST(HiveFormat, EscapesAndUtf16) {
         {"plain", sz("\\ \" \n \r \t \a \b \x1b \f \v")},
         {"nul", std::string("a\0b\0", 4)},
         {"octal", sz("AA1\x07")},
-        {"hex", sz("\xC3\xA9\xE4\xB8\xAD" "AA00")},
+        {"hex", sz("\xC3\xA9\xE4\xB8\xAD"
+                   "AA00")},
         {"pair", sz("\xF0\x9F\x98\x80")},
         {"lone high", sz(r + "x")},
         {"lone low", sz(r)},
@@ -157,9 +161,13 @@ TEST(HiveLookup, WholePathWithoutRegardToAsciiCase) {
         {"Software\\Indented", "indented key line"},
         {"Software\\Odd\\\\Path", "empty piece"},
         {"Software\\Odd\\Path", nullptr},
-        {"Software\\Non\xC3\xA9" "Ascii\\\xF0\x9F\x98\x80", "escaped piece"},
+        {"Software\\Non\xC3\xA9"
+         "Ascii\\\xF0\x9F\x98\x80",
+         "escaped piece"},
         // Only ASCII letters fold: an upper-case E with acute is another name.
-        {"Software\\Non\xC3\x89" "Ascii\\\xF0\x9F\x98\x80", nullptr},
+        {"Software\\Non\xC3\x89"
+         "Ascii\\\xF0\x9F\x98\x80",
+         nullptr},
         {"Software\\Raw\xC3\xA9", "raw bytes in the path"},
         {"", nullptr},
     };
@@ -187,7 +195,7 @@ TEST(HiveDamage, DamagedValuesPassedOverOthersKept) {
     std::vector<std::string> names;
     for (const Value& v : values) names.push_back(v.name);
     EXPECT_EQ(names, (std::vector<std::string>{"ok1", "ok2", "ok3", "ok4", "ok5", "ok6", "ok7",
-                                                "ok8", "ok9", "ok10"}));
+                                               "ok8", "ok9", "ok10"}));
 }
 
 // A file cut at any byte still reads: every value wholly before the cut is read as in the whole
@@ -289,16 +297,32 @@ protected:
 
     // "s" holds 255 characters and its NUL once converted, 256 in all, in 257 bytes of UTF-8;
     // "t" one character more.
-    const std::string hive_ = "WINE REGISTRY Version 2\n[K] 1\n"
-                              "\"" + escaped("\\x00e9", 63) + "\"=dword:1\n"
-                              "\"" + escaped("\\x00e9", 64) + "\"=dword:2\n"
-                              "\"s\"=\"\\xe9" + std::string(254, 'z') + "\"\n"
-                              "\"t\"=\"\\xe9" + std::string(255, 'z') + "\"\n"
-                              "\"d\"=dword:01020304\n"
-                              "\"pair\"=\"" + escaped("\\xd83d\\xde00", 127) + "z\"\n"
-                              "\"pairs\"=\"" + escaped("\\xd83d\\xde00", 128) + "\"\n"
-                              "\"bytes\"=hex(1):" + escaped("e9,00,", 255) + "00,00\n"
-                              "\"bin\"=hex:" + escaped("e9,", 256) + "e9\n";
+    const std::string hive_ =
+        "WINE REGISTRY Version 2\n[K] 1\n"
+        "\"" +
+        escaped("\\x00e9", 63) +
+        "\"=dword:1\n"
+        "\"" +
+        escaped("\\x00e9", 64) +
+        "\"=dword:2\n"
+        "\"s\"=\"\\xe9" +
+        std::string(254, 'z') +
+        "\"\n"
+        "\"t\"=\"\\xe9" +
+        std::string(255, 'z') +
+        "\"\n"
+        "\"d\"=dword:01020304\n"
+        "\"pair\"=\"" +
+        escaped("\\xd83d\\xde00", 127) +
+        "z\"\n"
+        "\"pairs\"=\"" +
+        escaped("\\xd83d\\xde00", 128) +
+        "\"\n"
+        "\"bytes\"=hex(1):" +
+        escaped("e9,00,", 255) +
+        "00,00\n"
+        "\"bin\"=hex:" +
+        escaped("e9,", 256) + "e9\n";
     const winehive::KeyIndex::Found key_ =
         *winehive::KeyIndex(hive_).find("K", winehive::KeyIndex::inMemory(hive_));
     KeyValues values_{key_.text, key_.values};
@@ -387,7 +411,8 @@ TEST(HiveIndex, KeysFoundWithoutReadingTheHiveAgain) {
     std::size_t found = 0;
     for (int round = 0; round < 10; ++round) {
         for (int k = 0; k < kKeys; k += 7) {
-            const auto key = keys.find("services\\S" + std::to_string(k) + "\\networkprovider", read);
+            const auto key =
+                keys.find("services\\S" + std::to_string(k) + "\\networkprovider", read);
             ASSERT_TRUE(key.has_value()) << k;
             ++found;
             KeyValues values(key->text, key->values);
@@ -402,8 +427,9 @@ TEST(HiveIndex, KeysFoundWithoutReadingTheHiveAgain) {
 
 // Two key lines of one path: the first is the key, as Wine loads it.
 TEST(HiveIndex, FirstKeyOfAPathWins) {
-    const std::string hive = "WINE REGISTRY Version 2\n[A\\\\B] 1\n\"which\"=\"first\"\n"
-                             "[a\\\\b] 2\n\"which\"=\"second\"\n";
+    const std::string hive =
+        "WINE REGISTRY Version 2\n[A\\\\B] 1\n\"which\"=\"first\"\n"
+        "[a\\\\b] 2\n\"which\"=\"second\"\n";
     const std::vector<Value> values = valuesOf(hive, "A\\B");
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].data, sz("first"));
@@ -414,9 +440,12 @@ TEST(HiveIndex, FirstKeyOfAPathWins) {
 TEST(HiveIndex, SameIndexFromPiecesOfAnySize) {
     const std::pair<const char*, const char*> files[] = {
         {"wine_written.reg", "System\\CurrentControlSet\\Services\\Alpha\\NetworkProvider"},
-        {"wine_written.reg", "System\\CurrentControlSet\\Services\\Beta [x]\xC3\xA9\\NetworkProvider"},
+        {"wine_written.reg",
+         "System\\CurrentControlSet\\Services\\Beta [x]\xC3\xA9\\NetworkProvider"},
         {"lookup.reg", "Software\\Indented"},
-        {"lookup.reg", "Software\\Non\xC3\xA9" "Ascii\\\xF0\x9F\x98\x80"},
+        {"lookup.reg",
+         "Software\\Non\xC3\xA9"
+         "Ascii\\\xF0\x9F\x98\x80"},
         {"damaged.reg", "Damaged"}};
     for (const auto& [name, path] : files) {
         const std::string hive = fixture(name);
@@ -442,7 +471,10 @@ TEST(Utf16, ToUtf8) {
     EXPECT_EQ(winehive::utf16ToUtf8(std::string("A\0\xe9\0\x2d\x4e", 6)), "A\xC3\xA9\xE4\xB8\xAD");
     EXPECT_EQ(winehive::utf16ToUtf8(std::string("\x3d\xd8\x00\xde", 4)), "\xF0\x9F\x98\x80");
     EXPECT_EQ(winehive::utf16ToUtf8(std::string("\x00\xde\x3d\xd8", 4)), r + r);
-    EXPECT_EQ(winehive::utf16ToUtf8(std::string("\x3d\xd8" "A\0", 4)), r + "A");
+    EXPECT_EQ(winehive::utf16ToUtf8(std::string("\x3d\xd8"
+                                                "A\0",
+                                                4)),
+              r + "A");
     EXPECT_EQ(winehive::utf16ToUtf8(std::string("\0\0A", 3)), std::string("\0", 1));
     EXPECT_EQ(winehive::utf16ToUtf8(""), "");
 }

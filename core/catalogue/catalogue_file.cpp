@@ -26,10 +26,10 @@ std::string catalogueFileName(const std::string& name) {
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
         return {};
     const std::string dll = ".dll";
-    const std::size_t stem = name.size() > dll.size() && name.compare(name.size() - dll.size(),
-                                                                      dll.size(), dll) == 0
-                                 ? name.size() - dll.size()
-                                 : name.size();
+    const std::size_t stem =
+        name.size() > dll.size() && name.compare(name.size() - dll.size(), dll.size(), dll) == 0
+            ? name.size() - dll.size()
+            : name.size();
     return name.substr(0, stem) + ".cat";
 }
 
@@ -125,7 +125,8 @@ CatalogueLookup lookUpCatalogueText(const std::string& fileName, int number, std
     const LoadedCatalogue& catalogue = load(fileName);
     where = catalogue.where;
     if (!catalogue.readable) return CatalogueLookup::CatalogueUnreadable;
-    if (number < 0 || !findCatalogueRecord(catalogue.bytes, static_cast<std::uint32_t>(number), text))
+    if (number < 0 ||
+        !findCatalogueRecord(catalogue.bytes, static_cast<std::uint32_t>(number), text))
         return CatalogueLookup::NumberMissing;
     return CatalogueLookup::Found;
 }

@@ -27,9 +27,9 @@ bool isPlainFileName(const std::string& name) {
 // The address asked about is this function's own, which can only lie in the library.
 std::wstring libraryFolder() {
     HMODULE self = nullptr;
-    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCWSTR>(&libraryFolder), &self) == 0)
+    if (GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&libraryFolder), &self) == 0)
         return {};
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -84,8 +84,8 @@ UniqueModule mapCatalogue(const std::string& fileName, std::string& where) {
     const std::wstring path = folder + name;
     const std::string narrow = narrowForMessage(path);
     if (!narrow.empty()) where = narrow;
-    return UniqueModule(LoadLibraryExW(
-        path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    return UniqueModule(LoadLibraryExW(path.c_str(), nullptr,
+                                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
 }
 
 }  // namespace
@@ -109,11 +109,10 @@ CatalogueLookup lookUpCatalogueText(const std::string& fileName, int number, std
 
     // The command fills "%1" itself; FormatMessage must leave it in the text.
     char* buffer = nullptr;
-    const DWORD size = FormatMessageA(
-        FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS |
-            FORMAT_MESSAGE_ALLOCATE_BUFFER,
-        catalogue, static_cast<DWORD>(number), 0, reinterpret_cast<LPSTR>(&buffer), 0,
-        nullptr);
+    const DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                          FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                                      catalogue, static_cast<DWORD>(number), 0,
+                                      reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
     const DWORD error = size == 0 ? GetLastError() : ERROR_SUCCESS;
     const UniqueLocal<char> owner(buffer);
     if (size == 0) {

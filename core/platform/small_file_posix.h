@@ -31,16 +31,18 @@ struct SmallFileRead {
 // Without blocking: a FIFO or a device at the path must not hold up the command, and O_NOCTTY
 // keeps a terminal there from becoming the process's own. With `followLink` false a link at the
 // path is Unopenable (ELOOP).
-inline SmallFileRead readSmallFile(const std::string& path, std::size_t limit, bool followLink = true) {
+inline SmallFileRead readSmallFile(const std::string& path, std::size_t limit,
+                                   bool followLink = true) {
     SmallFileRead read;
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
     const UniqueFd fd(::open(path.c_str(), flags));
     if (!fd) {
         read.error = errno;
         struct stat info;
-        read.result = (read.error == ENOENT || read.error == ENOTDIR) && ::lstat(path.c_str(), &info) != 0
-                          ? SmallFile::Absent
-                          : SmallFile::Unopenable;
+        read.result =
+            (read.error == ENOENT || read.error == ENOTDIR) && ::lstat(path.c_str(), &info) != 0
+                ? SmallFile::Absent
+                : SmallFile::Unopenable;
         return read;
     }
     struct stat info {};
@@ -78,17 +80,17 @@ inline SmallFileRead readSmallFile(const std::string& path, std::size_t limit, b
 // What is wrong, after the file's path: "is not a regular file", "cannot be opened (...)".
 inline std::string smallFileFault(const SmallFileRead& read, std::size_t limit) {
     switch (read.result) {
-    case SmallFile::Unopenable:
-        return std::string("cannot be opened (") + std::strerror(read.error) + ")";
-    case SmallFile::NotRegular:
-        return "is not a regular file";
-    case SmallFile::TooLarge:
-        return "is larger than " + std::to_string(limit) + " bytes";
-    case SmallFile::Unreadable:
-        return std::string("cannot be read (") + std::strerror(read.error) + ")";
-    case SmallFile::Absent:
-    case SmallFile::Read:
-        break;
+        case SmallFile::Unopenable:
+            return std::string("cannot be opened (") + std::strerror(read.error) + ")";
+        case SmallFile::NotRegular:
+            return "is not a regular file";
+        case SmallFile::TooLarge:
+            return "is larger than " + std::to_string(limit) + " bytes";
+        case SmallFile::Unreadable:
+            return std::string("cannot be read (") + std::strerror(read.error) + ")";
+        case SmallFile::Absent:
+        case SmallFile::Read:
+            break;
     }
     return std::string();
 }

@@ -40,20 +40,20 @@ PolicyRead readPolicyFile() {
     const SmallFileRead file = readSmallFile(ORV_POLICY_FILE, kPolicyFileLimit);
     read.present = file.result != SmallFile::Absent;
     switch (file.result) {
-    case SmallFile::Absent:
-        return read;
-    case SmallFile::Unopenable:
-        read.fault = withErrno("cannot be opened", file.error);
-        return read;
-    case SmallFile::Unreadable:
-        read.fault = withErrno("cannot be read", file.error);
-        return read;
-    case SmallFile::NotRegular:
-    case SmallFile::TooLarge:
-        read.fault = smallFileFault(file, kPolicyFileLimit);
-        return read;
-    case SmallFile::Read:
-        break;
+        case SmallFile::Absent:
+            return read;
+        case SmallFile::Unopenable:
+            read.fault = withErrno("cannot be opened", file.error);
+            return read;
+        case SmallFile::Unreadable:
+            read.fault = withErrno("cannot be read", file.error);
+            return read;
+        case SmallFile::NotRegular:
+        case SmallFile::TooLarge:
+            read.fault = smallFileFault(file, kPolicyFileLimit);
+            return read;
+        case SmallFile::Read:
+            break;
     }
     PolicyFault fault;
     read.off = parsePolicy(file.text, &fault);

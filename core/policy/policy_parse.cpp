@@ -1,7 +1,6 @@
 
-#include "policy/policy.h"
-
 #include "platform/setting_lines.h"
+#include "policy/policy.h"
 #include "vault/vault_choice.h"
 
 namespace {

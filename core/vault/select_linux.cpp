@@ -23,7 +23,9 @@ constexpr std::size_t kFileLimit = 64 * 1024;
 class UnusableVault final : public Vault {
 public:
     explicit UnusableVault(std::string reason) : reason_(std::move(reason)) {}
-    StoreResult store(std::string_view, std::string_view, std::string_view) override { return fail(); }
+    StoreResult store(std::string_view, std::string_view, std::string_view) override {
+        return fail();
+    }
     StoreResult lookup(std::string_view, std::optional<DefaultLogon>& logon) override {
         logon.reset();
         return fail();
@@ -70,7 +72,8 @@ std::unique_ptr<Vault> makePlatformVault() {
         const VaultSetting pinned = parseVaultSetting(withoutMark(policy.text), true);
         if (!pinned.ok)
             return std::make_unique<UnusableVault>("the administrator's policy file " +
-                                                   std::string(ORV_POLICY_FILE) + ": " + pinned.error);
+                                                   std::string(ORV_POLICY_FILE) + ": " +
+                                                   pinned.error);
         if (pinned.kind) return make(*pinned.kind);
     }
 
@@ -78,24 +81,24 @@ std::unique_ptr<Vault> makePlatformVault() {
     if (path.empty()) return makeSecretServiceVault();
     const SmallFileRead user = readSmallFile(path, kFileLimit);
     switch (user.result) {
-    case SmallFile::Absent:
-        return makeSecretServiceVault();
-    case SmallFile::Unopenable:
-    case SmallFile::Unreadable:
-        return std::make_unique<UnusableVault>("the vault configuration " + path + " " +
-                                               smallFileFault(user, kFileLimit) +
-                                               "; make it readable or remove it");
-    case SmallFile::NotRegular:
-        return std::make_unique<UnusableVault>("the vault configuration " + path + " " +
-                                               smallFileFault(user, kFileLimit) +
-                                               "; put the file itself there, or remove it");
-    case SmallFile::TooLarge:
-        return std::make_unique<UnusableVault>(
-            "the vault configuration " + path + " " + smallFileFault(user, kFileLimit) +
-            ", which no vault configuration is; write vault = password-store or "
-            "vault = secret-service in it, or remove it");
-    case SmallFile::Read:
-        break;
+        case SmallFile::Absent:
+            return makeSecretServiceVault();
+        case SmallFile::Unopenable:
+        case SmallFile::Unreadable:
+            return std::make_unique<UnusableVault>("the vault configuration " + path + " " +
+                                                   smallFileFault(user, kFileLimit) +
+                                                   "; make it readable or remove it");
+        case SmallFile::NotRegular:
+            return std::make_unique<UnusableVault>("the vault configuration " + path + " " +
+                                                   smallFileFault(user, kFileLimit) +
+                                                   "; put the file itself there, or remove it");
+        case SmallFile::TooLarge:
+            return std::make_unique<UnusableVault>(
+                "the vault configuration " + path + " " + smallFileFault(user, kFileLimit) +
+                ", which no vault configuration is; write vault = password-store or "
+                "vault = secret-service in it, or remove it");
+        case SmallFile::Read:
+            break;
     }
     const VaultSetting chosen = parseVaultSetting(withoutMark(user.text), false);
     if (!chosen.ok)

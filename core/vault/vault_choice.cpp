@@ -21,8 +21,9 @@ VaultSetting parseVaultSetting(std::string_view text, bool amongOthers) {
             if (amongOthers) continue;
             setting.ok = false;
             setting.kind.reset();
-            setting.error = "line " + std::to_string(number) +
-                            " is not of the form \"vault = password-store\" or \"vault = secret-service\"";
+            setting.error =
+                "line " + std::to_string(number) +
+                " is not of the form \"vault = password-store\" or \"vault = secret-service\"";
             return setting;
         }
         const std::string_view value =
@@ -31,8 +32,9 @@ VaultSetting parseVaultSetting(std::string_view text, bool amongOthers) {
         if (!kind) {
             setting.ok = false;
             setting.kind.reset();
-            setting.error = "line " + std::to_string(number) +
-                            " names a vault that is neither \"password-store\" nor \"secret-service\"";
+            setting.error =
+                "line " + std::to_string(number) +
+                " names a vault that is neither \"password-store\" nor \"secret-service\"";
             return setting;
         }
         setting.kind = kind;

@@ -149,8 +149,8 @@ DefaultLogonStore::~DefaultLogonStore() {
 
 StoreResult DefaultLogonStore::setDefaultLogon(const char* system, const char* user,
                                                const char* password, int flags) {
-    record("setDefaultLogon(" + orNull(system) + "," + orNull(user) + "," + orNull(password) +
-           "," + std::to_string(flags) + ")");
+    record("setDefaultLogon(" + orNull(system) + "," + orNull(user) + "," + orNull(password) + "," +
+           std::to_string(flags) + ")");
     handedPassword = password;
     handedPasswordSize = password != nullptr ? std::strlen(password) : 0;
     return answer();

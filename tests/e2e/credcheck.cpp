@@ -93,12 +93,11 @@ bool readCommandLine(DWORD pid, std::string& line) {
     PROCESS_BASIC_INFORMATION info{};
     PEB peb{};
     RTL_USER_PROCESS_PARAMETERS parameters{};
-    bool ok = query != nullptr &&
-              query(process, ProcessBasicInformation, &info, sizeof info,
-                                        nullptr) == 0 &&
-              ReadProcessMemory(process, info.PebBaseAddress, &peb, sizeof peb, nullptr) &&
-              ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters,
-                                nullptr);
+    bool ok =
+        query != nullptr &&
+        query(process, ProcessBasicInformation, &info, sizeof info, nullptr) == 0 &&
+        ReadProcessMemory(process, info.PebBaseAddress, &peb, sizeof peb, nullptr) &&
+        ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, nullptr);
     if (ok) {
         std::wstring text(parameters.CommandLine.Length / sizeof(wchar_t), L'\0');
         ok = text.empty() || ReadProcessMemory(process, parameters.CommandLine.Buffer, &text[0],
@@ -115,7 +114,8 @@ int cmdline(const char* image) {
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
     int found = 0;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    for (BOOL more = Process32First(snapshot, &entry); more;
+         more = Process32Next(snapshot, &entry)) {
         if (_stricmp(entry.szExeFile, image) != 0) continue;
         std::string line;
         if (!readCommandLine(entry.th32ProcessID, line)) {
@@ -137,7 +137,9 @@ int main(int argc, char* argv[]) {
     if (argc == 3 && std::strcmp(argv[1], "count") == 0) return count(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "names") == 0) return names(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "cmdline") == 0) return cmdline(argv[2]);
-    std::fprintf(stderr, "usage: credcheck get TARGET | put TARGET USER BLOB | count FILTER | names FILTER | "
-                 "cmdline IMAGE\n");
+    std::fprintf(
+        stderr,
+        "usage: credcheck get TARGET | put TARGET USER BLOB | count FILTER | names FILTER | "
+        "cmdline IMAGE\n");
     return 2;
 }

@@ -65,11 +65,11 @@ void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar* interface
             const gchar* method, GVariant*, GDBusMethodInvocation* invocation, gpointer) {
     if (std::strcmp(method, "OpenSession") == 0) {
         g_dbus_method_invocation_return_value(
-            invocation, g_variant_new("(vo)", g_variant_new_string(""),
-                                      "/org/freedesktop/secrets/session/1"));
+            invocation,
+            g_variant_new("(vo)", g_variant_new_string(""), "/org/freedesktop/secrets/session/1"));
     } else if (std::strcmp(method, "SearchItems") == 0) {
-        g_dbus_method_invocation_return_value(invocation,
-                                              g_variant_new("(@ao@ao)", paths(kItem), paths(nullptr)));
+        g_dbus_method_invocation_return_value(
+            invocation, g_variant_new("(@ao@ao)", paths(kItem), paths(nullptr)));
     } else if (std::strcmp(method, "ReadAlias") == 0) {
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", kCollection));
     } else if (std::strcmp(method, "Delete") == 0) {
@@ -107,8 +107,9 @@ void onBus(GDBusConnection* connection, const gchar*, gpointer data) {
         int interface;
     } objects[] = {{"/org/freedesktop/secrets", 0}, {kCollection, 1}, {kItem, 2}};
     for (const auto& object : objects)
-        g_dbus_connection_register_object(connection, object.path, node->interfaces[object.interface],
-                                          &vtable, nullptr, nullptr, nullptr);
+        g_dbus_connection_register_object(connection, object.path,
+                                          node->interfaces[object.interface], &vtable, nullptr,
+                                          nullptr, nullptr);
 }
 
 void onName(GDBusConnection*, const gchar*, gpointer) {

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: logonread SYSTEM < EXPECTED_PASSWORD\n");
         return 2;
     }
-    std::string expected((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    std::string expected((std::istreambuf_iterator<char>(std::cin)),
+                         std::istreambuf_iterator<char>());
     DefaultLogonStore store;
     std::optional<DefaultLogon> logon;
     const StoreResult result = store.readDefaultLogon(argv[1], logon);

@@ -14,10 +14,14 @@
 static void name(char* out, size_t size, int priority) {
     const int facility = priority & LOG_FACMASK, level = LOG_PRI(priority);
     char fac[16], lev[16];
-    if (facility == LOG_AUTH) snprintf(fac, sizeof fac, "auth");
-    else snprintf(fac, sizeof fac, "%d", facility >> 3);
-    if (level == LOG_ERR) snprintf(lev, sizeof lev, "err");
-    else snprintf(lev, sizeof lev, "%d", level);
+    if (facility == LOG_AUTH)
+        snprintf(fac, sizeof fac, "auth");
+    else
+        snprintf(fac, sizeof fac, "%d", facility >> 3);
+    if (level == LOG_ERR)
+        snprintf(lev, sizeof lev, "err");
+    else
+        snprintf(lev, sizeof lev, "%d", level);
     snprintf(out, size, "%s.%s", fac, lev);
 }
 
@@ -34,7 +38,8 @@ static void capture(int priority, const char* format, va_list args) {
     if ((size_t)n >= sizeof line) n = (int)sizeof line - 1;
     int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    if (write(fd, line, (size_t)n) < 0) { /* nothing more to do in a test shim */ }
+    if (write(fd, line, (size_t)n) < 0) { /* nothing more to do in a test shim */
+    }
     close(fd);
 }
 

@@ -2,16 +2,16 @@
 #pragma once
 
 #if defined(_WIN32)
-#  if defined(ORVCORE_BUILDING)
-#    define ORVCORE_API __declspec(dllexport)
-#  elif defined(ORVCORE_STATIC) || defined(__GNUC__)
-     // mingw-w64 links to the DLL through its import library without dllimport (data through
-     // its pseudo-relocations). Users of the library then name plain symbols, which lets the unit
-     // tests link a double of the library in its place.
-#    define ORVCORE_API
-#  else
-#    define ORVCORE_API __declspec(dllimport)
-#  endif
+#if defined(ORVCORE_BUILDING)
+#define ORVCORE_API __declspec(dllexport)
+#elif defined(ORVCORE_STATIC) || defined(__GNUC__)
+// mingw-w64 links to the DLL through its import library without dllimport (data through
+// its pseudo-relocations). Users of the library then name plain symbols, which lets the unit
+// tests link a double of the library in its place.
+#define ORVCORE_API
 #else
-#  define ORVCORE_API __attribute__((visibility("default")))
+#define ORVCORE_API __declspec(dllimport)
+#endif
+#else
+#define ORVCORE_API __attribute__((visibility("default")))
 #endif

@@ -90,10 +90,9 @@ private:
 // The system's own text for `error`, without its line end.
 std::string systemErrorText(DWORD error) {
     char* buffer = nullptr;
-    const DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                                          FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                                      nullptr, error, 0, reinterpret_cast<LPSTR>(&buffer), 0,
-                                      nullptr);
+    const DWORD size = FormatMessageA(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+        nullptr, error, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
     const UniqueLocal<char> owner(buffer);
     std::string text = size != 0 ? std::string(buffer, size) : std::string();
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
@@ -158,10 +157,9 @@ public:
         const UniqueCredential credential(read);
         DefaultLogon found;
         found.user = credential->UserName != nullptr ? credential->UserName : "";
-        found.password.assign(reinterpret_cast<const char*>(credential->CredentialBlob),
-                              credential->CredentialBlob != nullptr
-                                  ? credential->CredentialBlobSize
-                                  : 0);
+        found.password.assign(
+            reinterpret_cast<const char*>(credential->CredentialBlob),
+            credential->CredentialBlob != nullptr ? credential->CredentialBlobSize : 0);
         logon = std::move(found);
         return StoreResult::success();
     }

@@ -67,9 +67,10 @@ bool openContext(ContextPtr& context, std::string& reason) {
     if (error == 0) error = api().gpgme_set_protocol(raw, GPGME_PROTOCOL_OpenPGP);
     if (error == 0) error = api().gpgme_set_pinentry_mode(raw, GPGME_PINENTRY_MODE_CANCEL);
     if (error != 0) {
-        reason = gpgme_err_code(error) == GPG_ERR_INV_ENGINE
-                     ? std::string("GnuPG's gpg could not be started; install it (Debian package gnupg)")
-                     : "GnuPG could not be set up (" + errorText(error) + ")";
+        reason =
+            gpgme_err_code(error) == GPG_ERR_INV_ENGINE
+                ? std::string("GnuPG's gpg could not be started; install it (Debian package gnupg)")
+                : "GnuPG could not be set up (" + errorText(error) + ")";
         return false;
     }
     api().gpgme_set_armor(raw, 0);
@@ -126,15 +127,18 @@ bool encryptTo(const std::vector<std::string>& keys, const std::string& idFile,
     }
     if (error != 0) {
         const gpgme_encrypt_result_t result = api().gpgme_op_encrypt_result(context.get());
-        const gpgme_invalid_key_t invalid = result != nullptr ? result->invalid_recipients : nullptr;
+        const gpgme_invalid_key_t invalid =
+            result != nullptr ? result->invalid_recipients : nullptr;
         if (invalid != nullptr || gpgme_err_code(error) == GPG_ERR_UNUSABLE_PUBKEY ||
             gpgme_err_code(error) == GPG_ERR_NO_PUBKEY) {
-            const std::string which =
-                invalid != nullptr && invalid->fpr != nullptr ? std::string(" ") + invalid->fpr : "";
+            const std::string which = invalid != nullptr && invalid->fpr != nullptr
+                                          ? std::string(" ") + invalid->fpr
+                                          : "";
             const gpgme_error_t cause = invalid != nullptr ? invalid->reason : error;
-            reason = "the key" + which + " that " + idFile +
-                     " names cannot be used to encrypt (" + errorText(cause) +
-                     "); name a key with an encryption subkey that is valid and trusted: pass init KEYID";
+            reason = "the key" + which + " that " + idFile + " names cannot be used to encrypt (" +
+                     errorText(cause) +
+                     "); name a key with an encryption subkey that is valid and trusted: pass init "
+                     "KEYID";
         } else {
             reason = "GnuPG could not encrypt the password (" + errorText(error) + ")";
         }
@@ -166,10 +170,12 @@ bool decryptEntry(const std::string& cipher, SecretString& password, std::string
     if (error == 0) error = api().gpgme_data_new_from_cbs(&raw, &callbacks, sink.get());
     const DataPtr plain(raw);
     bool timedOut = false;
-    if (error == 0) error = api().gpgme_op_decrypt_start(context.get(), encrypted.get(), plain.get());
+    if (error == 0)
+        error = api().gpgme_op_decrypt_start(context.get(), encrypted.get(), plain.get());
     if (error == 0) error = finish(context.get(), timedOut);
     if (timedOut) {
-        reason = "GnuPG did not decrypt the default logon within " + boundText() + "; " + kAgentHint;
+        reason =
+            "GnuPG did not decrypt the default logon within " + boundText() + "; " + kAgentHint;
         return false;
     }
     if (sink->overflow) {
@@ -178,25 +184,28 @@ bool decryptEntry(const std::string& cipher, SecretString& password, std::string
         return false;
     }
     switch (gpgme_err_code(error)) {
-    case GPG_ERR_NO_ERROR:
-        password.assign(sink->bytes, sink->size);
-        return true;
-    case GPG_ERR_NO_SECKEY:
-        reason = "no secret key of this user can decrypt the default logon (" + errorText(error) +
-                 "); import the secret key of a key that .gpg-id names, or " + kAgentHint;
-        return false;
-    case GPG_ERR_CANCELED:
-    case GPG_ERR_FULLY_CANCELED:
-    case GPG_ERR_BAD_PASSPHRASE:
-    case GPG_ERR_NO_PIN_ENTRY:
-    case GPG_ERR_NO_PASSPHRASE:
-        reason = "the secret key needs its passphrase, and this command cannot answer the prompt "
-                 "for it; unlock the key in gpg-agent first (for example with pass show), or use a "
-                 "key without a passphrase";
-        return false;
-    default:
-        reason = "GnuPG could not decrypt the default logon (" + errorText(error) + "); " + kAgentHint;
-        return false;
+        case GPG_ERR_NO_ERROR:
+            password.assign(sink->bytes, sink->size);
+            return true;
+        case GPG_ERR_NO_SECKEY:
+            reason = "no secret key of this user can decrypt the default logon (" +
+                     errorText(error) +
+                     "); import the secret key of a key that .gpg-id names, or " + kAgentHint;
+            return false;
+        case GPG_ERR_CANCELED:
+        case GPG_ERR_FULLY_CANCELED:
+        case GPG_ERR_BAD_PASSPHRASE:
+        case GPG_ERR_NO_PIN_ENTRY:
+        case GPG_ERR_NO_PASSPHRASE:
+            reason =
+                "the secret key needs its passphrase, and this command cannot answer the prompt "
+                "for it; unlock the key in gpg-agent first (for example with pass show), or use a "
+                "key without a passphrase";
+            return false;
+        default:
+            reason = "GnuPG could not decrypt the default logon (" + errorText(error) + "); " +
+                     kAgentHint;
+            return false;
     }
 }
 

@@ -33,10 +33,10 @@ bool hasGit(const std::string& folder) {
 // The environment of git: the caller's, without what would point git at another repository
 // (as `pass` clears it), and with a ceiling above the store so that git never looks outside it.
 std::vector<std::string> gitEnvironment(const std::string& root) {
-    static const char* const kCleared[] = {"GIT_DIR=", "GIT_WORK_TREE=", "GIT_NAMESPACE=",
-                                           "GIT_INDEX_FILE=", "GIT_INDEX_VERSION=",
-                                           "GIT_OBJECT_DIRECTORY=", "GIT_COMMON_DIR=",
-                                           "GIT_CEILING_DIRECTORIES=", "GIT_LITERAL_PATHSPECS="};
+    static const char* const kCleared[] = {
+        "GIT_DIR=",        "GIT_WORK_TREE=",           "GIT_NAMESPACE=",
+        "GIT_INDEX_FILE=", "GIT_INDEX_VERSION=",       "GIT_OBJECT_DIRECTORY=",
+        "GIT_COMMON_DIR=", "GIT_CEILING_DIRECTORIES=", "GIT_LITERAL_PATHSPECS="};
     std::vector<std::string> env;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
         bool cleared = false;
@@ -133,8 +133,10 @@ bool StoreGit::run(const std::vector<std::string>& args, std::string& out, std::
     outWrite.reset();
     errWrite.reset();
     if (spawned != 0) {
-        reason = std::string("the password store is a git repository, but git could not be "
-                             "started (") + std::strerror(spawned) + "); install it (Debian package git)";
+        reason = std::string(
+                     "the password store is a git repository, but git could not be "
+                     "started (") +
+                 std::strerror(spawned) + "); install it (Debian package git)";
         return false;
     }
 
@@ -143,7 +145,8 @@ bool StoreGit::run(const std::vector<std::string>& args, std::string& out, std::
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kBoundMs);
     bool timedOut = false;
     while (outRead || errRead) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;
@@ -219,7 +222,7 @@ bool StoreGit::commit(const std::vector<std::string>& paths, const std::string& 
     // An entry a failed commit left staged counts too, so that no change of this command's
     // stays behind uncommitted.
     std::string status;
-    std::vector<std::string> args = {"status", "--porcelain", "-z", "--untracked-files=all",
+    std::vector<std::string> args = {"status",       "--porcelain", "-z", "--untracked-files=all",
                                      "--no-renames", "--"};
     args.insert(args.end(), own.begin(), own.end());
     if (!run(args, status, reason)) return false;

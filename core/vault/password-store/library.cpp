@@ -32,13 +32,13 @@ std::string loadApi() {
             return;
         }
         Api loaded;
-#define ORV_LOAD(name)                                                                          \
-        loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));              \
-        if (loaded.name == nullptr) {                                                           \
-            failure = std::string("the GnuPG library ") + kLibrary +                            \
-                      " lacks the function " #name "; install a current libgpgme11";            \
-            return;                                                                             \
-        }
+#define ORV_LOAD(name)                                                           \
+    loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));    \
+    if (loaded.name == nullptr) {                                                \
+        failure = std::string("the GnuPG library ") + kLibrary +                 \
+                  " lacks the function " #name "; install a current libgpgme11"; \
+        return;                                                                  \
+    }
         ORV_GPGME_FUNCTIONS(ORV_LOAD)
 #undef ORV_LOAD
         // GPGME must be told its least version before anything else; it sets itself up then.

@@ -14,6 +14,8 @@
 
 namespace password_store {
 
+// The list keeps its own layout: a few entry points a line.
+// clang-format off
 #define ORV_GPGME_FUNCTIONS(X)                                                                 \
     X(gpgme_check_version_internal) X(gpgme_new) X(gpgme_release) X(gpgme_set_protocol)                 \
     X(gpgme_set_armor) X(gpgme_set_pinentry_mode) X(gpgme_data_new)                            \
@@ -21,6 +23,7 @@ namespace password_store {
     X(gpgme_data_release_and_get_mem) X(gpgme_free) X(gpgme_op_encrypt_ext_start)              \
     X(gpgme_op_encrypt_result) X(gpgme_op_decrypt_start) X(gpgme_wait) X(gpgme_cancel)         \
     X(gpgme_strerror_r)
+// clang-format on
 
 struct Api {
 #define ORV_DECLARE(name) decltype(&::name) name = nullptr;

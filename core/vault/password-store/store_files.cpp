@@ -77,7 +77,8 @@ bool findStore(std::string& root, std::string& reason) {
     } else {
         const char* home = std::getenv("HOME");
         if (home == nullptr || *home == '\0') {
-            reason = "the password store cannot be found: neither PASSWORD_STORE_DIR nor HOME is set";
+            reason =
+                "the password store cannot be found: neither PASSWORD_STORE_DIR nor HOME is set";
             return false;
         }
         root = std::string(home) + "/.password-store";
@@ -141,15 +142,18 @@ bool storeKeys(const std::string& root, const std::string& folder, std::vector<s
         }
         if (dir.size() <= root.size()) break;
     }
-    reason = "the password store " + root + " is not initialised (it has no .gpg-id naming the "
-             "keys to encrypt to); " + kInitHint;
+    reason = "the password store " + root +
+             " is not initialised (it has no .gpg-id naming the "
+             "keys to encrypt to); " +
+             kInitHint;
     return false;
 }
 
 std::string linkRefused(const std::string& path) {
-    return path + " is a symbolic link; this command does not follow links in the password "
-                  "store, so that a change never reaches files outside it: put the folder or "
-                  "file itself there, or remove the link";
+    return path +
+           " is a symbolic link; this command does not follow links in the password "
+           "store, so that a change never reaches files outside it: put the folder or "
+           "file itself there, or remove the link";
 }
 
 UniqueFd openFolder(int parent, const std::string& name, bool create, const std::string& path,
@@ -255,8 +259,7 @@ bool writeAtomically(int dir, const std::string& name, const std::string& bytes,
                      const std::string& path, std::string& reason) {
     // Callers hold the folder's lock, so the name needs to be unique only among the runs that
     // died while writing: those files are removed.
-    const std::string temporary =
-        kTemporaryPrefix + std::to_string(::getpid()) + kTemporarySuffix;
+    const std::string temporary = kTemporaryPrefix + std::to_string(::getpid()) + kTemporarySuffix;
     ::unlinkat(dir, temporary.c_str(), 0);
     const UniqueFd fd(::openat(dir, temporary.c_str(),
                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));

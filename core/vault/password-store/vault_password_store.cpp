@@ -28,7 +28,9 @@ namespace {
 constexpr std::size_t kSuffixLength = std::char_traits<char>::length(kEntrySuffix);
 
 // The name of entry file `file` as `pass` gives it: without the .gpg.
-std::string entryName(const std::string& file) { return file.substr(0, file.size() - kSuffixLength); }
+std::string entryName(const std::string& file) {
+    return file.substr(0, file.size() - kSuffixLength);
+}
 
 // The store's path of entry file `file` of a system's folder, as `pass` names it.
 std::string entryPath(const std::string& system, const std::string& file) {
@@ -89,7 +91,8 @@ public:
 
         FolderLock lock;
         bool absent = false;
-        if (!lockFolder(folder, true, true, lock, absent, reason)) return StoreResult::failure(reason);
+        if (!lockFolder(folder, true, true, lock, absent, reason))
+            return StoreResult::failure(reason);
         const UniqueFd dir = openFolder(lock.fd(), names.system, true, systemFolder, reason);
         if (!dir) return StoreResult::failure(reason);
         FolderEntries found;
@@ -103,16 +106,19 @@ public:
         // the new one is in place, and with it anything a run that died while writing left.
         for (const std::string& name : found.entries) {
             if (name == names.entry) continue;
-            if (!removeFile(dir.get(), name, systemFolder, reason)) return StoreResult::failure(reason);
+            if (!removeFile(dir.get(), name, systemFolder, reason))
+                return StoreResult::failure(reason);
         }
-        for (const std::string& name : found.temporaries) removeFile(dir.get(), name, systemFolder, reason);
+        for (const std::string& name : found.temporaries)
+            removeFile(dir.get(), name, systemFolder, reason);
         reason.clear();
         syncFolder(dir.get());
 
         StoreGit git(root, systemFolder);
-        if (!git.commit({std::string(kFolder) + "/" + names.system},
-                        "Add given password for " + entryPath(names.system, names.entry) +
-                                     " to store.", reason))
+        if (!git.commit(
+                {std::string(kFolder) + "/" + names.system},
+                "Add given password for " + entryPath(names.system, names.entry) + " to store.",
+                reason))
             return StoreResult::failure(uncommitted("holds the new default logon", reason));
         return StoreResult::success();
     }
@@ -175,8 +181,9 @@ public:
 
 private:
     static std::string uncommitted(const char* holds, const std::string& reason) {
-        return std::string("the password store ") + holds + ", but git did not record the change (" +
-               reason + "); commit it with pass git commit once git works again";
+        return std::string("the password store ") + holds +
+               ", but git did not record the change (" + reason +
+               "); commit it with pass git commit once git works again";
     }
 
     // Removes the entries of one system, or of every system, with the folders they leave empty.
@@ -188,7 +195,8 @@ private:
         const std::string folder = root + "/" + kFolder;
         FolderLock lock;
         bool absent = false;
-        if (!lockFolder(folder, true, false, lock, absent, reason)) return StoreResult::failure(reason);
+        if (!lockFolder(folder, true, false, lock, absent, reason))
+            return StoreResult::failure(reason);
         if (absent) return StoreResult::success();
 
         std::vector<std::string> systems;
@@ -232,8 +240,9 @@ private:
         const std::string message =
             system != nullptr && changed.size() == 1
                 ? "Remove " + entryName(changed.front()) + " from store."
-                : "Remove " + (system != nullptr ? std::string(kFolder) + "/" + *system
-                                                 : std::string(kFolder)) +
+                : "Remove " +
+                      (system != nullptr ? std::string(kFolder) + "/" + *system
+                                         : std::string(kFolder)) +
                       " from store.";
         if (!git.commit({scope}, message, reason))
             return StoreResult::failure(uncommitted("no longer holds the default logon", reason));

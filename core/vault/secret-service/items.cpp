@@ -113,8 +113,7 @@ std::string nextGeneration(const ItemInfos& items) {
     for (const ItemInfo& item : items)
         if (isOurGeneration(item.generation)) time = std::max(time, timeOf(item.generation) + 1);
     std::random_device random;
-    const unsigned long long unique =
-        (static_cast<unsigned long long>(random()) << 32) ^ random();
+    const unsigned long long unique = (static_cast<unsigned long long>(random()) << 32) ^ random();
     char text[kTimeDigits + 1 + 16 + 1];
     std::snprintf(text, sizeof text, "%020llu-%016llx", time, unique);
     return text;

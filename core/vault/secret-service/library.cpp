@@ -62,13 +62,13 @@ std::string loadApi() {
         }
         Api loaded;
         // dlsym on the library's handle also finds the GLib libraries it depends on.
-#define ORV_LOAD(name)                                                                          \
-        loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));              \
-        if (loaded.name == nullptr) {                                                           \
-            failure = std::string("the Secret Service client library ") + kLibrary +            \
-                      " lacks the function " #name "; install a current libsecret-1-0.";        \
-            return;                                                                             \
-        }
+#define ORV_LOAD(name)                                                               \
+    loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));        \
+    if (loaded.name == nullptr) {                                                    \
+        failure = std::string("the Secret Service client library ") + kLibrary +     \
+                  " lacks the function " #name "; install a current libsecret-1-0."; \
+        return;                                                                      \
+    }
         ORV_VAULT_FUNCTIONS(ORV_LOAD)
 #undef ORV_LOAD
         // Asking for the error domain registers the Secret Service's D-Bus error names with it,
@@ -80,7 +80,8 @@ std::string loadApi() {
             static_cast<guint>(sizeof(SecretServiceClass)), initServiceClass,
             static_cast<guint>(sizeof(SecretService)), nullptr, static_cast<GTypeFlags>(0));
         if (loaded.serviceType == 0) {
-            failure = "the Secret Service client could not be set up; install a current libsecret-1-0.";
+            failure =
+                "the Secret Service client could not be set up; install a current libsecret-1-0.";
             return;
         }
         gApi = loaded;

@@ -18,6 +18,8 @@
 
 namespace secret_service {
 
+// The list keeps its own layout: a few entry points a line.
+// clang-format off
 #define ORV_VAULT_FUNCTIONS(X)                                                                 \
     X(g_main_context_new) X(g_main_context_unref) X(g_main_context_iteration)                  \
     X(g_main_context_push_thread_default) X(g_main_context_pop_thread_default)                 \
@@ -48,6 +50,7 @@ namespace secret_service {
     X(g_variant_new) X(g_variant_get_child_value) X(g_variant_get_variant)                     \
     X(g_variant_get_type_string) X(g_variant_lookup_value) X(g_variant_get_string)             \
     X(g_variant_get_boolean)
+// clang-format on
 
 struct Api {
 #define ORV_DECLARE(name) decltype(&::name) name = nullptr;

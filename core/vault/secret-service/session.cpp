@@ -30,7 +30,8 @@ std::string boundText() {
 
 // g_object_ref is also a macro in GLib's headers: the parentheses keep it a call through the table.
 void complete(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::shared_ptr<Completion>> slot(static_cast<std::shared_ptr<Completion>*>(data));
+    std::unique_ptr<std::shared_ptr<Completion>> slot(
+        static_cast<std::shared_ptr<Completion>*>(data));
     (*slot)->result.reset(static_cast<GAsyncResult*>((api().g_object_ref)(result)));
     (*slot)->done = true;
 }
@@ -91,11 +92,10 @@ bool Session::call(Start start, ResultPtr& result) {
 
 void Session::getProperty(const std::string& path, const char* interface, const char* name,
                           GAsyncReadyCallback callback, gpointer data) {
-    api().g_dbus_connection_call(connection_.get(), busName_.c_str(), path.c_str(),
-                                 "org.freedesktop.DBus.Properties", "Get",
-                                 api().g_variant_new("(ss)", interface, name), nullptr,
-                                 G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(kBoundMs),
-                                 cancellable_.get(), callback, data);
+    api().g_dbus_connection_call(
+        connection_.get(), busName_.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
+        api().g_variant_new("(ss)", interface, name), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+        static_cast<int>(kBoundMs), cancellable_.get(), callback, data);
 }
 
 VariantPtr Session::propertyOf(GAsyncResult* result, const char* type, GError** error) {
@@ -185,9 +185,9 @@ Session::~Session() {
 bool Session::open(bool transfer) {
     ResultPtr result;
     GError* raw = nullptr;
-    if (!call([&](auto cb, auto data) {
-            api().g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), cb, data);
-        }, result))
+    if (!call([&](auto cb,
+                  auto data) { api().g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), cb, data); },
+              result))
         return false;
     connection_.reset(api().g_bus_get_finish(result.get(), &raw));
     if (!connection_) return fail(Step::Bus, raw);
@@ -195,10 +195,12 @@ bool Session::open(bool transfer) {
     // end this operation with a failure, not end the process with SIGTERM.
     api().g_dbus_connection_set_exit_on_close(connection_.get(), FALSE);
 
-    if (!call([&](auto cb, auto data) {
-            api().secret_service_open(api().serviceType, nullptr, SECRET_SERVICE_NONE,
-                                      cancellable_.get(), cb, data);
-        }, result))
+    if (!call(
+            [&](auto cb, auto data) {
+                api().secret_service_open(api().serviceType, nullptr, SECRET_SERVICE_NONE,
+                                          cancellable_.get(), cb, data);
+            },
+            result))
         return false;
     service_.reset(api().secret_service_open_finish(result.get(), &raw));
     if (!service_) return fail(Step::Service, raw);
@@ -231,16 +233,18 @@ bool Session::store(const std::string& system, const std::string& user,
     const TablePtr attrs = attributes(&system, &user, &generation);
     const std::string label = kLabelPrefix + system;
     // The value takes its own copy of the password, in libsecret's non-pageable memory.
-    const ValuePtr value(api().secret_value_new(
-        password.data(), static_cast<gssize>(password.size()),
-        isUtf8(password) ? "text/plain" : "application/octet-stream"));
+    const ValuePtr value(
+        api().secret_value_new(password.data(), static_cast<gssize>(password.size()),
+                               isUtf8(password) ? "text/plain" : "application/octet-stream"));
     if (!ready()) return false;
     ResultPtr result;
-    if (!call([&](auto cb, auto data) {
-            api().secret_service_store(service_.get(), &schema(), attrs.get(), nullptr,
-                                       label.c_str(), value.get(), cancellable_.get(), cb,
-                                       data);
-        }, result))
+    if (!call(
+            [&](auto cb, auto data) {
+                api().secret_service_store(service_.get(), &schema(), attrs.get(), nullptr,
+                                           label.c_str(), value.get(), cancellable_.get(), cb,
+                                           data);
+            },
+            result))
         return false;
     GError* raw = nullptr;
     if (!api().secret_service_store_finish(service_.get(), result.get(), &raw))
@@ -251,13 +255,15 @@ bool Session::store(const std::string& system, const std::string& user,
 // Every item of our schema whose attributes include `attrs`. Locked ones are unlocked first
 // where that needs no prompt; those that stay locked are listed all the same.
 bool Session::searchWithSecrets(GHashTable* attrs, ItemList& items) {
-    const auto flags = static_cast<SecretSearchFlags>(
-        SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+    const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
+                                                      SECRET_SEARCH_LOAD_SECRETS);
     ResultPtr result;
-    if (!call([&](auto cb, auto data) {
-            api().secret_service_search(service_.get(), &schema(), attrs, flags,
-                                        cancellable_.get(), cb, data);
-        }, result))
+    if (!call(
+            [&](auto cb, auto data) {
+                api().secret_service_search(service_.get(), &schema(), attrs, flags,
+                                            cancellable_.get(), cb, data);
+            },
+            result))
         return false;
     GError* raw = nullptr;
     items.reset(api().secret_service_search_finish(service_.get(), result.get(), &raw));
@@ -356,9 +362,12 @@ bool Session::lockedKeyring(std::string& label) {
     if (!asked || firstLocked == paths.size()) return asked;
     label = paths[firstLocked];
     ResultPtr result;
-    if (!call([&](auto cb, auto data) {
-            getProperty(paths[firstLocked], "org.freedesktop.Secret.Collection", "Label", cb, data);
-        }, result))
+    if (!call(
+            [&](auto cb, auto data) {
+                getProperty(paths[firstLocked], "org.freedesktop.Secret.Collection", "Label", cb,
+                            data);
+            },
+            result))
         return false;
     GError* raw = nullptr;
     const VariantPtr name = propertyOf(result.get(), "s", &raw);
@@ -374,13 +383,16 @@ bool Session::lockedKeyring(std::string& label) {
 
 bool Session::hasDefaultKeyring(bool& has) {
     ResultPtr result;
-    if (!call([&](auto cb, auto data) {
-            api().secret_service_read_alias_dbus_path(service_.get(), "default",
-                                                      cancellable_.get(), cb, data);
-        }, result))
+    if (!call(
+            [&](auto cb, auto data) {
+                api().secret_service_read_alias_dbus_path(service_.get(), "default",
+                                                          cancellable_.get(), cb, data);
+            },
+            result))
         return false;
     GError* raw = nullptr;
-    gchar* path = api().secret_service_read_alias_dbus_path_finish(service_.get(), result.get(), &raw);
+    gchar* path =
+        api().secret_service_read_alias_dbus_path_finish(service_.get(), result.get(), &raw);
     if (raw != nullptr) return fail(Step::Search, raw);
     // The service names no collection with the path "/".
     has = path != nullptr && std::string_view(path) != "/";
@@ -447,7 +459,8 @@ bool Session::removed(GAsyncResult* result, const std::string& path, Paths& unco
     }
     if (g.g_error_matches(raw, dbus, G_DBUS_ERROR_UNKNOWN_INTERFACE) ||
         g.g_error_matches(raw, dbus, G_DBUS_ERROR_UNKNOWN_METHOD)) {
-        if (unconfirmedDetail_.empty() && raw->message != nullptr) unconfirmedDetail_ = raw->message;
+        if (unconfirmedDetail_.empty() && raw->message != nullptr)
+            unconfirmedDetail_ = raw->message;
         unconfirmed.push_back(path);
         g.g_error_free(raw);
         return true;
@@ -506,21 +519,19 @@ std::string Session::describe(Step step, const GError* error) const {
                                    ? std::string(" (") + error->message + ")"
                                    : std::string();
     if (timedOut_) return timeoutReason();
-    if (error != nullptr && error->domain == g.noPromptDomain)
-        return kLockedReason;
+    if (error != nullptr && error->domain == g.noPromptDomain) return kLockedReason;
     if (g.g_error_matches(error, g.secret_error_get_quark(), SECRET_ERROR_IS_LOCKED))
         return kLockedReason;
     if (step == Step::Bus)
         return "no D-Bus session bus is reachable at DBUS_SESSION_BUS_ADDRESS" + detail + "; " +
                kNoBusHint + ".";
     const GQuark dbus = g.g_dbus_error_quark();
-    const bool noService =
-        g.g_error_matches(error, dbus, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-        g.g_error_matches(error, dbus, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
-        g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_EXEC_FAILED) ||
-        g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_CHILD_EXITED) ||
-        g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND) ||
-        g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_FAILED);
+    const bool noService = g.g_error_matches(error, dbus, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                           g.g_error_matches(error, dbus, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+                           g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_EXEC_FAILED) ||
+                           g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_CHILD_EXITED) ||
+                           g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND) ||
+                           g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_FAILED);
     if (g.g_error_matches(error, dbus, G_DBUS_ERROR_ACCESS_DENIED))
         return "the Secret Service refused access" + detail +
                "; check the session bus policy for this user.";
@@ -528,18 +539,18 @@ std::string Session::describe(Step step, const GError* error) const {
         return std::string("no Secret Service answers on the session bus") + detail + "; " +
                kNoServiceHint + ".";
     switch (step) {
-    case Step::Store:
-        return "the Secret Service refused to store the default logon" + detail +
-               "; check that the default keyring exists, is unlocked and can be written.";
-    case Step::Delete:
-        return "the Secret Service refused to remove a default logon" + detail +
-               "; check that the keyring is unlocked and can be written.";
-    case Step::Keyrings:
-        return "the Secret Service could not list its keyrings" + detail +
-               "; check that it (for example gnome-keyring-daemon) works.";
-    default:
-        return "the Secret Service could not search the keyring" + detail +
-               "; check that the keyring is unlocked.";
+        case Step::Store:
+            return "the Secret Service refused to store the default logon" + detail +
+                   "; check that the default keyring exists, is unlocked and can be written.";
+        case Step::Delete:
+            return "the Secret Service refused to remove a default logon" + detail +
+                   "; check that the keyring is unlocked and can be written.";
+        case Step::Keyrings:
+            return "the Secret Service could not list its keyrings" + detail +
+                   "; check that it (for example gnome-keyring-daemon) works.";
+        default:
+            return "the Secret Service could not search the keyring" + detail +
+                   "; check that the keyring is unlocked.";
     }
 }
 

@@ -33,7 +33,8 @@ inline constexpr const char* kLockedReason =
     "the keyring is locked, and this command cannot answer the prompt that unlocks it; unlock the "
     "keyring (for example by logging in to the desktop session) and try again.";
 inline constexpr const char* kNoServiceHint =
-    "start a Secret Service such as gnome-keyring (gnome-keyring-daemon --start --components=secrets)";
+    "start a Secret Service such as gnome-keyring (gnome-keyring-daemon --start "
+    "--components=secrets)";
 // Making a keyring needs a prompt for its password, as unlocking one does.
 inline constexpr const char* kNoKeyringReason =
     "the Secret Service has no default keyring to store the logon in, and this command cannot "

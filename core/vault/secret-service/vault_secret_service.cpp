@@ -22,7 +22,8 @@ std::string prepare() {
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     // No session bus is looked for elsewhere: a command must not launch one of its own.
     if (bus == nullptr || *bus == '\0')
-        return std::string("no D-Bus session bus is reachable (DBUS_SESSION_BUS_ADDRESS is not set); ") +
+        return std::string(
+                   "no D-Bus session bus is reachable (DBUS_SESSION_BUS_ADDRESS is not set); ") +
                kNoBusHint + ".";
     return loadApi();
 }
@@ -62,8 +63,10 @@ std::string uncertainSentence(const ItemInfos& before, const std::string& user, 
     if (takenBack)
         return "The new default logon was taken back; what else the keyring holds for this system "
                "could not be found out.";
-    std::string sentence = "What the keyring now holds for this system could not be found out: "
-                           "the new default logon " + userPhrase(user) + " may be stored";
+    std::string sentence =
+        "What the keyring now holds for this system could not be found out: "
+        "the new default logon " +
+        userPhrase(user) + " may be stored";
     if (before.empty()) return sentence + ".";
     sentence += " beside what it held before (";
     for (std::size_t i = 0; i < before.size(); ++i) {
@@ -75,7 +78,9 @@ std::string uncertainSentence(const ItemInfos& before, const std::string& user, 
 
 std::string notRemovedReason(const std::string& detail) {
     return "the Secret Service did not remove a default logon, as it does not know the method "
-           "that removes one (" + detail + "); use a Secret Service that does, such as "
+           "that removes one (" +
+           detail +
+           "); use a Secret Service that does, such as "
            "gnome-keyring.";
 }
 
@@ -253,10 +258,10 @@ private:
         const TablePtr mine = attributes(&system, nullptr, &generation);
         Paths unlocked, locked, unconfirmed;
         std::size_t left = 1;
-        const bool takenBack = session.searchPaths(mine.get(), unlocked, locked) &&
-                               session.removePaths(unlocked, locked, unconfirmed) &&
-                               (unconfirmed.empty() ||
-                                (anyLeft(session, mine.get(), unconfirmed, left) && left == 0));
+        const bool takenBack =
+            session.searchPaths(mine.get(), unlocked, locked) &&
+            session.removePaths(unlocked, locked, unconfirmed) &&
+            (unconfirmed.empty() || (anyLeft(session, mine.get(), unconfirmed, left) && left == 0));
         ItemInfos now;
         if (!session.searchItems(bySystem.get(), now))
             return StoreResult::failure(cause + " " + uncertainSentence(before, user, takenBack));
@@ -295,7 +300,8 @@ private:
         if (!session.lockedKeyring(lockedLabel)) return StoreResult::failure(session.reason());
         if (!lockedLabel.empty())
             return StoreResult::failure(
-                "the keyring \"" + lockedLabel + "\" is locked, and the default logons in it can "
+                "the keyring \"" + lockedLabel +
+                "\" is locked, and the default logons in it can "
                 "be neither found nor removed without the prompt that unlocks it, which this "
                 "command cannot answer; unlock the keyring (for example by logging in to the "
                 "desktop session) and try again.");
@@ -333,4 +339,6 @@ private:
 }  // namespace
 }  // namespace secret_service
 
-std::unique_ptr<Vault> makeSecretServiceVault() { return std::make_unique<secret_service::SecretServiceVault>(); }
+std::unique_ptr<Vault> makeSecretServiceVault() {
+    return std::make_unique<secret_service::SecretServiceVault>();
+}
