@@ -6,6 +6,8 @@ ORV_LINUX_PACKAGES=(cmake ninja-build g++ pkg-config libsecret-1-dev libgtest-de
                     libgpgme-dev pass gnupg gpg-agent git)
 # The Debian packages: their build, lintian, and their tests once installed.
 ORV_DEBIAN_PACKAGES=(debhelper dpkg-dev fakeroot lintian)
+# The formatting check: Debian's clang-format.
+ORV_FORMAT_PACKAGES=(clang-format)
 # The Windows build and its tests under Wine.
 ORV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 unzip)
 
