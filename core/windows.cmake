@@ -12,19 +12,21 @@ target_compile_definitions(orvcore PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_libraries(orvcore PRIVATE advapi32)
 orv_version_resource(orvcore "Orvane core services")
 
-# The catalogue: windmc turns orvcomsg.mc into a message table and a script for windres, which
-# links into a DLL that holds resources only. orvcore.dll maps it as a data file and never runs
-# code from it, so it has no entry point and no runtime.
+# The catalogue: windmc turns orvcomsg.mc (read as UTF-8: -C 65001) into a message table per
+# language and a script for windres, which links into a DLL that holds resources only.
+# orvcore.dll maps it as a data file and never runs code from it, so it has no entry point and no
+# runtime.
 find_program(ORV_WINDMC NAMES x86_64-w64-mingw32-windmc windmc REQUIRED)
 set(mc_out ${CMAKE_CURRENT_BINARY_DIR}/orvcomsg_mc)
 add_custom_command(
-  OUTPUT ${mc_out}/orvcomsg.rc ${mc_out}/MSG00409.bin ${mc_out}/orvcomsg.h
+  OUTPUT ${mc_out}/orvcomsg.rc ${mc_out}/MSG00409.bin ${mc_out}/MSG00407.bin ${mc_out}/orvcomsg.h
   COMMAND ${CMAKE_COMMAND} -E make_directory ${mc_out}
-  COMMAND ${ORV_WINDMC} -h ${mc_out} -r ${mc_out} ${CMAKE_CURRENT_SOURCE_DIR}/orvcomsg.mc
+  COMMAND ${ORV_WINDMC} -C 65001 -h ${mc_out} -r ${mc_out} ${CMAKE_CURRENT_SOURCE_DIR}/orvcomsg.mc
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/orvcomsg.mc
   COMMENT "Compiling the message table of orvcomsg.dll")
 add_library(orvcomsg SHARED ${mc_out}/orvcomsg.rc)
-set_source_files_properties(${mc_out}/orvcomsg.rc PROPERTIES OBJECT_DEPENDS ${mc_out}/MSG00409.bin)
+set_source_files_properties(${mc_out}/orvcomsg.rc PROPERTIES
+                            OBJECT_DEPENDS "${mc_out}/MSG00409.bin;${mc_out}/MSG00407.bin")
 set_target_properties(orvcomsg PROPERTIES PREFIX "" LINKER_LANGUAGE CXX)
 target_link_options(orvcomsg PRIVATE -nostdlib -Wl,--entry=0)
 orv_version_resource(orvcomsg "Orvane security messages")

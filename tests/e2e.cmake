@@ -50,6 +50,7 @@ endfunction()
 
 orv_e2e_test(e2e.usage usage_e2e.sh)
 orv_e2e_test(e2e.catalogue catalogue_e2e.sh ARGS ${PROJECT_BINARY_DIR})
+orv_e2e_test(e2e.language language_e2e.sh)
 orv_e2e_test(e2e.providers providers_e2e.sh ARGS $<TARGET_FILE:orvlogon>)
 orv_e2e_test(e2e.sandbox sandbox_e2e.sh)
 orv_e2e_test(e2e.vault vault_e2e.sh)

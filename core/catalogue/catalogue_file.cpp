@@ -1,16 +1,27 @@
 // Linux catalogue: the file built from orvcomsg.mc, found beside the core library (the build
 // tree) or in the data folder that the install puts it in, relative to the library. The
-// catalogue name given by the command ("orvcomsg.dll") names the file "orvcomsg.cat".
+// catalogue name given by the command ("orvcomsg.dll") names the file "orvcomsg.cat", which holds
+// the English texts; "orvcomsg.de.cat" holds the German ones, and so on.
+//
+// The language follows the environment as gettext's does (language.h). A translation is shown
+// only when the locale is installed and its character set can hold every text of it: the texts
+// are converted from UTF-8 to that set, and where one cannot be, the run stays in English rather
+// than show a text with holes in it.
 #include <dlfcn.h>
+#include <iconv.h>
+#include <langinfo.h>
 #include <limits.h>
+#include <locale.h>
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_format.h"
+#include "catalogue/language.h"
 #include "platform/handles_posix.h"
 
 #ifndef ORV_CATALOGUE_RELDIR
@@ -85,9 +96,78 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
     return ok;
 }
 
-// One run shows a handful of messages: the file is read once and kept.
+// The character set of the locale that the environment names, or empty when that locale is not
+// installed (a program that sets its locale from the environment then runs in the C locale, whose
+// messages are English). The process's own locale is left as it is.
+std::string environmentCodeset() {
+    const locale_t locale = newlocale(LC_CTYPE_MASK | LC_MESSAGES_MASK, "", locale_t{});
+    if (locale == locale_t{}) return {};
+    const std::string codeset = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    return codeset;
+}
+
+bool isUtf8(const std::string& codeset) {
+    return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "utf8") == 0;
+}
+
+// Every text of the catalogue `bytes` converted from UTF-8 to `codeset`; false when one of them
+// holds a character that the set cannot.
+bool convertCatalogue(std::string& bytes, const std::string& codeset) {
+    const iconv_t converter = iconv_open(codeset.c_str(), "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string converted;
+    bool ok = true;
+    std::uint32_t number = 0;
+    std::string_view record;
+    for (std::size_t at = 0; ok && nextCatalogueRecord(bytes, at, number, record);) {
+        std::string text(record);
+        std::string out(text.size() * 4 + 4, '\0');
+        char* in = text.data();
+        std::size_t inLeft = text.size();
+        char* outAt = out.data();
+        std::size_t outLeft = out.size();
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        ok = iconv(converter, &in, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1) &&
+             iconv(converter, nullptr, nullptr, &outAt, &outLeft) != static_cast<std::size_t>(-1);
+        out.resize(out.size() - outLeft);
+        appendCatalogueRecord(converted, number, out);
+    }
+    iconv_close(converter);
+    if (ok) bytes = converted.empty() ? std::string(kCatalogueMagic) : converted;
+    return ok;
+}
+
+// The catalogue files to read, the most wanted first: the translations the environment asks for,
+// in the character set of its locale, and then the English file.
+struct Wanted {
+    std::vector<std::string> files;
+    std::string codeset;  // what a translation is converted to; empty: UTF-8
+};
+
+Wanted wantedFiles(const std::string& file) {
+    Wanted wanted;
+    LanguageEnvironment environment;
+    environment.language = getenv("LANGUAGE");
+    environment.lcAll = getenv("LC_ALL");
+    environment.lcMessages = getenv("LC_MESSAGES");
+    environment.lang = getenv("LANG");
+    const std::vector<std::string> languages = wantedLanguages(environment);
+    const std::string codeset = languages.empty() ? std::string() : environmentCodeset();
+    if (!codeset.empty()) {
+        const std::string stem = file.substr(0, file.size() - 4);  // without ".cat"
+        for (const std::string& language : languages)
+            wanted.files.push_back(stem + "." + language + ".cat");
+        if (!isUtf8(codeset)) wanted.codeset = codeset;
+    }
+    wanted.files.push_back(file);
+    return wanted;
+}
+
+// One run shows a handful of messages: the file is read once and kept, for as long as the
+// catalogue's name and the environment's choice stay the same.
 struct LoadedCatalogue {
-    std::string name;
+    std::string key;
     bool readable = false;
     std::string bytes;
     std::string where;  // the file read, or every file looked for
@@ -95,25 +175,35 @@ struct LoadedCatalogue {
 
 const LoadedCatalogue& load(const std::string& name) {
     static LoadedCatalogue cache;
-    if (cache.name == name && !name.empty()) return cache;
-    cache = LoadedCatalogue{name, false, {}, name};
     const std::string file = catalogueFileName(name);
+    const Wanted wanted = file.empty() ? Wanted{} : wantedFiles(file);
+    std::string key = name + '\n' + wanted.codeset;
+    for (const std::string& one : wanted.files) key += '\n' + one;
+    if (cache.key == key && !name.empty()) return cache;
+    cache = LoadedCatalogue{key, false, {}, name};
     const std::string folder = libraryFolder();
     if (file.empty() || folder.empty()) return cache;
-    // Beside the library is where the build tree has it; the data folder is where the install
-    // puts it.
-    std::vector<std::string> candidates{joinPath(folder, file)};
-    const std::string installed = joinPath(folder, std::string(ORV_CATALOGUE_RELDIR) + "/" + file);
-    if (installed != candidates.front()) candidates.push_back(installed);
     cache.where.clear();
-    for (const std::string& path : candidates) {
-        if (readWholeFile(path, cache.bytes) &&
-            cache.bytes.compare(0, kCatalogueMagic.size(), kCatalogueMagic) == 0) {
-            cache.readable = true;
-            cache.where = path;
-            break;
+    for (const std::string& one : wanted.files) {
+        const bool english = &one == &wanted.files.back();
+        // Beside the library is where the build tree has it; the data folder is where the install
+        // puts it.
+        std::vector<std::string> candidates{joinPath(folder, one)};
+        const std::string installed =
+            joinPath(folder, std::string(ORV_CATALOGUE_RELDIR) + "/" + one);
+        if (installed != candidates.front()) candidates.push_back(installed);
+        for (const std::string& path : candidates) {
+            if (readWholeFile(path, cache.bytes) &&
+                cache.bytes.compare(0, kCatalogueMagic.size(), kCatalogueMagic) == 0 &&
+                (english || wanted.codeset.empty() ||
+                 convertCatalogue(cache.bytes, wanted.codeset))) {
+                cache.readable = true;
+                cache.where = path;
+                return cache;
+            }
+            // A missing translation is no news to the user; the English file is what they miss.
+            if (english) cache.where += (cache.where.empty() ? "" : " or ") + path;
         }
-        cache.where += (cache.where.empty() ? "" : " or ") + path;
     }
     return cache;
 }

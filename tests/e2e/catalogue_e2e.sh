@@ -46,7 +46,7 @@ check "usage exits 0" 0 "$rc"
 # one beside its library and say which number it lacks.
 mkdir -p "$work/app" "$work/cwd"
 cp "$bin" "$build"/liborvcore.so* "$work/app/"
-awk 'BEGIN{skip=0} /^MessageId=1444$/{skip=1} skip&&/^\.$/{skip=0; next} !skip' \
+awk '/^MessageId=/{skip=($0 == "MessageId=1444")} !skip' \
     "$src/core/orvcomsg.mc" >"$work/partial.mc"
 "$build/core/mc2cat" "$work/partial.mc" "$work/app/orvcomsg.cat"
 cp "$build/orvcomsg.cat" "$work/cwd/"

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The language of the messages: German where the environment asks for it and the locale can show
+# it, English otherwise, the C locales above all. The locales are built into a folder of the
+# test's own (LOCPATH), so the machine's own set is neither needed nor changed.
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/e2e_lib.sh"
+source "$here/../sandbox/keyring.sh"
+command -v localedef >/dev/null && [[ -d /usr/share/i18n/locales ]] ||
+    { echo "SKIP: localedef and the locale sources (package locales) are needed"; exit 77; }
+
+read_exact usage_en "$here/expected/usage.txt"
+read_exact usage_de "$here/expected/usage.de.txt"
+
+export LOCPATH=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-locales.XXXXXX")
+on_exit 'rm -rf "$LOCPATH"'
+# name | charmap. The last cannot hold an umlaut: -c makes localedef build it all the same.
+for locale in de_DE.UTF-8:UTF-8 de_DE.ISO-8859-1:ISO-8859-1 de_DE.ASCII:ANSI_X3.4-1968; do
+    localedef -c -i de_DE -f "${locale#*:}" "$LOCPATH/${locale%%:*}" >/dev/null 2>&1
+    [[ -e "$LOCPATH/${locale%%:*}/LC_CTYPE" ]] || { echo "FAIL localedef made no ${locale%%:*}"; exit 1; }
+done
+usage_latin1=$(iconv -f UTF-8 -t ISO-8859-1 <<<"$usage_de"; printf x)
+usage_latin1=${usage_latin1%x}
+usage_latin1=${usage_latin1%$'\n'}
+
+# what | environment (LC_ALL is C in these scripts unless set here) | expected usage text
+cases=(
+    "LC_ALL German, UTF-8|LC_ALL=de_DE.UTF-8|de"
+    "LANG German, LC_ALL unset|LC_ALL= LANG=de_DE.UTF-8|de"
+    "LC_MESSAGES over LANG|LC_ALL= LC_MESSAGES=de_DE.UTF-8 LANG=C.UTF-8|de"
+    "LC_MESSAGES German, characters of C (ASCII)|LC_ALL= LC_MESSAGES=de_DE.UTF-8 LANG=C|en"
+    "LANGUAGE=de in a German locale|LC_ALL= LANGUAGE=de LANG=de_DE.UTF-8|de"
+    "LANGUAGE lists an unknown language first|LC_ALL= LANGUAGE=xx:de LANG=de_DE.UTF-8|de"
+    "LANGUAGE=xx: no such catalogue|LC_ALL= LANGUAGE=xx LANG=de_DE.UTF-8|en"
+    "LC_ALL=C wins over LANGUAGE|LC_ALL=C LANGUAGE=de LANG=de_DE.UTF-8|en"
+    "LC_ALL=POSIX|LC_ALL=POSIX LANGUAGE=de|en"
+    "LC_ALL=C.UTF-8|LC_ALL=C.UTF-8 LANGUAGE=de|en"
+    "a German locale that is not installed|LC_ALL=de_AT.UTF-8|en"
+    "Latin-1: converted|LC_ALL=de_DE.ISO-8859-1|latin1"
+    "a character set without umlauts: English|LC_ALL=de_DE.ASCII|en"
+    "a language name that names a path|LC_ALL= LANGUAGE=../../de LANG=de_DE.UTF-8|en"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r what environment expected <<<"$row"
+    case_name "$what"
+    read -r -a assignments <<<"$environment"
+    # shellcheck disable=SC2163
+    for a in "${assignments[@]}"; do export "$a"; done
+    orv /?
+    for a in "${assignments[@]}"; do unset "${a%%=*}"; done
+    export LC_ALL=C
+    case $expected in
+        de) want=$usage_de ;;
+        latin1) want=$usage_latin1 ;;
+        *) want=$usage_en ;;
+    esac
+    check "exit code" 0 "$RUN_RC"
+    check "usage text" "$want" "$RUN_OUT"
+    check "standard error" "" "$RUN_ERR"
+done
+
+case_name "the German usage text fits 79 columns"
+export LC_ALL=de_DE.UTF-8
+orv /?
+check "wide lines" "" "$(awk 'length($0) > 79 { printf "line %d has %d columns\n", NR, length($0) }' <<<"$RUN_OUT")"
+
+# Every message of the command, in German. The reasons from the vaults stay English.
+long_name=$(printf 'S%.0s' {1..236})
+long_password=$(printf 'p%.0s' {1..257})
+messages=(
+    '87|sys1 /q|Das Argument "/q" wird nicht angenommen. Geben Sie nach dem Systemnamen /u und eine Benutzer-ID, /p und ein Kennwort oder /c an.'
+    '1421|sys1 /u USER567890X|Die Benutzer-ID nach /u ist zu lang. Eine Benutzer-ID hat höchstens 10 Bytes.'
+    "1422|sys1 /u u /p $long_password|Das Kennwort nach /p ist zu lang. Ein Kennwort hat höchstens 256 Bytes."
+    '1442|sys1|Die Benutzer-ID fehlt. Geben Sie nach dem Systemnamen /u und die Benutzer-ID an. orvlogon /? zeigt, wie der Befehl verwendet wird.'
+    '1443|sys1 /u u|Das Kennwort fehlt. Geben Sie /p und das Kennwort an.'
+    "1466|$long_name /c|Der Systemname ist zu lang. Ein Systemname hat höchstens 235 Bytes."
+)
+for row in "${messages[@]}"; do
+    IFS='|' read -r number argline text <<<"$row"
+    read -r -a args <<<"$argline"
+    case_name "message $number in German"
+    orv "${args[@]}"
+    check "exit code" 20 "$RUN_RC"
+    check "standard error" "$text"$'\n' "$RUN_ERR"
+done
+
+case_name "the provider listing's heading in German"
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-prefix.XXXXXX")
+on_exit "rm -rf '$WINEPREFIX'"
+export WINEPREFIX
+printf 'WINE REGISTRY Version 2\n\n[System\\\\CurrentControlSet\\\\Control\\\\NetworkProvider\\\\Order] 1\n"ProviderOrder"="p"\n\n[System\\\\CurrentControlSet\\\\Services\\\\p\\\\NetworkProvider] 1\n"Name"="Anbieter"\n"ProviderPath"="c:\\\\p.dll"\n' \
+    >"$WINEPREFIX/system.reg"
+orv /d
+check "exit code" 0 "$RUN_RC"
+check_contains "heading" "Auf diesem Rechner registrierte Netzwerkanbieter:" "$RUN_OUT"
+
+# The catalogue builder refuses a language with holes, and characters that one of the builds
+# could not show.
+mc2cat=${ORV_BUILD_DIR:?}/core/mc2cat
+mc=$LOCPATH/test.mc
+header=$'LanguageNames=(English=0x409:MSG00409)\nLanguageNames=(German=0x407:MSG00407)\n'
+one() { printf 'MessageId=%s\nLanguage=English\n%s\n.\nLanguage=German\n%s\n.\n' "$@"; }
+# refused WHAT REASON BODY: mc2cat refuses the source with this body after the header.
+refused() {
+    case_name "mc2cat: $1"
+    printf '%s\n%s\n' "$header" "$3" >"$mc"
+    "$mc2cat" "$mc" "$LOCPATH/out.cat" German >/dev/null 2>"$LOCPATH/err"
+    check "exit code" 1 "$?"
+    check_contains "reason" "$2" "$(cat "$LOCPATH/err")"
+}
+refused "German lacks a message" "German lacks message 2" \
+    "$(one 1 'One' 'Eins')"$'\nMessageId=2\nLanguage=English\nTwo\n.'
+refused "English lacks a message" "English lacks message 2" \
+    "$(one 1 'One' 'Eins')"$'\nMessageId=2\nLanguage=German\nZwei\n.'
+refused "an umlaut in English" "only printable ASCII and tabs" "$(one 1 'Löschen' 'Löschen')"
+refused "a character beyond Latin-1 in German" "U+00A0 to U+00FF" "$(one 1 'Euro' '5 €')"
+refused "a language not declared" "language not in LanguageNames: French" \
+    $'MessageId=1\nLanguage=French\nUn\n.'
+case_name "mc2cat: a whole pair of languages"
+printf '%s\n%s\n' "$header" "$(one 1 'Clear' 'Löschen, grün, Größe')" >"$mc"
+"$mc2cat" "$mc" "$LOCPATH/out.cat" German 2>&1
+check "exit code" 0 "$?"
+check_contains "the German text, in UTF-8" "Löschen, grün, Größe" "$(tr -d '\0' <"$LOCPATH/out.cat")"
+
+sandbox_start
+case_name "set and clear in German"
+orv sys1 /u user1 /p Pw-Lang-De-1
+check "set: exit code" 0 "$RUN_RC"
+check "set: message" "Die Standardanmeldung des Systems wurde gesetzt."$'\n' "$RUN_OUT"
+orv sys1 /c
+check "clear: exit code" 0 "$RUN_RC"
+check "clear: message" "Die Standardanmeldung wurde gelöscht."$'\n' "$RUN_OUT"
+DBUS_SESSION_BUS_ADDRESS="unix:path=$SANDBOX_ROOT/run/no-such-socket" orv sys1 /u user1 /p Pw-Lang-De-2
+check "failed set: exit code" 20 "$RUN_RC"
+check_contains "failed set: German, with the vault's own reason" \
+    "Die Standardanmeldung konnte nicht gesetzt werden: no D-Bus session bus is reachable" "$RUN_ERR"
+DBUS_SESSION_BUS_ADDRESS="unix:path=$SANDBOX_ROOT/run/no-such-socket" orv sys1 /c
+check_contains "failed clear: German" "Die Standardanmeldung konnte nicht gelöscht werden: " "$RUN_ERR"
+
+e2e_finish
