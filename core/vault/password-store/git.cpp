@@ -14,6 +14,7 @@
 #include "platform/handles_posix.h"
 #include "vault/password-store/crypto.h"
 #include "vault/password-store/store_files.h"
+#include "vault/password-store/store_rules.h"
 
 extern char** environ;
 
@@ -184,32 +185,6 @@ bool StoreGit::run(const std::vector<std::string>& args, std::string& out, std::
     return true;
 }
 
-namespace {
-
-// An entry of this command's: orvane/SYSTEM/NAME.gpg, from the store's root.
-bool isEntryPath(const std::string& path) {
-    const std::string folder = std::string(kFolder) + "/";
-    if (path.compare(0, folder.size(), folder) != 0) return false;
-    const std::size_t slash = path.find('/', folder.size());
-    const std::size_t suffix = std::strlen(kEntrySuffix);
-    return slash != std::string::npos && slash > folder.size() &&
-           path.find('/', slash + 1) == std::string::npos && path.size() > slash + 1 + suffix &&
-           path.compare(path.size() - suffix, suffix, kEntrySuffix) == 0;
-}
-
-std::vector<std::string> nulSeparated(const std::string& text) {
-    std::vector<std::string> names;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\0', at);
-        if (end == std::string::npos) end = text.size();
-        if (end > at) names.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return names;
-}
-
-}  // namespace
-
 bool StoreGit::commit(const std::vector<std::string>& paths, const std::string& message,
                       std::string& reason) {
     if (!active()) return true;
@@ -227,14 +202,12 @@ bool StoreGit::commit(const std::vector<std::string>& paths, const std::string& 
     args.insert(args.end(), own.begin(), own.end());
     if (!run(args, status, reason)) return false;
     std::vector<std::string> changed, unstaged;
-    for (const std::string& line : nulSeparated(status)) {
-        if (line.size() < 4) continue;
-        const std::string path = line.substr(3);
-        if (!isEntryPath(prefix_ + path)) continue;
-        changed.push_back(path);
-        // The second letter: the file differs from what is staged (git refuses to stage a
-        // name it finds in neither the folder nor the index).
-        if (line[1] != ' ') unstaged.push_back(path);
+    for (const StatusLine& line : parseStatus(status)) {
+        if (!isEntryPath(prefix_ + line.path)) continue;
+        changed.push_back(line.path);
+        // The file differs from what is staged (git refuses to stage a name it finds in
+        // neither the folder nor the index).
+        if (line.unstaged != ' ') unstaged.push_back(line.path);
     }
     if (changed.empty()) return true;
 

@@ -20,27 +20,11 @@
 #include "vault/password-store/git.h"
 #include "vault/password-store/names.h"
 #include "vault/password-store/store_files.h"
+#include "vault/password-store/store_rules.h"
 #include "vault/vault.h"
 
 namespace password_store {
 namespace {
-
-constexpr std::size_t kSuffixLength = std::char_traits<char>::length(kEntrySuffix);
-
-// The name of entry file `file` as `pass` gives it: without the .gpg.
-std::string entryName(const std::string& file) {
-    return file.substr(0, file.size() - kSuffixLength);
-}
-
-// The store's path of entry file `file` of a system's folder, as `pass` names it.
-std::string entryPath(const std::string& system, const std::string& file) {
-    return std::string(kFolder) + "/" + system + "/" + entryName(file);
-}
-
-// The same entry's file, from the store's root: what git records.
-std::string entryFile(const std::string& system, const std::string& file) {
-    return std::string(kFolder) + "/" + system + "/" + file;
-}
 
 // The folder and file names of one default logon.
 struct Names {
@@ -61,8 +45,7 @@ bool fits(const std::string& name, const char* what, std::string& reason) {
 // what it held.
 bool noLinkedEntry(const FolderEntries& found, const std::string& folder, std::string& reason) {
     for (const std::string& name : found.links) {
-        if (name.size() > kSuffixLength &&
-            name.compare(name.size() - kSuffixLength, kSuffixLength, kEntrySuffix) == 0) {
+        if (isEntryFile(name)) {
             reason = linkRefused(folder + "/" + name);
             return false;
         }
