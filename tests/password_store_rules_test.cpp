@@ -56,12 +56,18 @@ TEST(PasswordStoreRules, OnlyFilesOfASystemsFolderAreEntries) {
         bool entry;
     };
     const std::vector<Case> cases = {
-        {"orvane/SYS/USER.gpg", true},  {"orvane/%2E/%2EU.gpg", true},
-        {"orvane/SYS/.gpg", false},     {"orvane/USER.gpg", false},
-        {"orvane//USER.gpg", false},    {"orvane/SYS/SUB/USER.gpg", false},
-        {"orvane/SYS/USER.gpg~", false}, {"orvane/SYS/.gpg-id", false},
-        {"other/SYS/USER.gpg", false},  {"orvanex/SYS/USER.gpg", false},
-        {"orvane", false},              {"", false},
+        {"orvane/SYS/USER.gpg", true},
+        {"orvane/%2E/%2EU.gpg", true},
+        {"orvane/SYS/.gpg", false},
+        {"orvane/USER.gpg", false},
+        {"orvane//USER.gpg", false},
+        {"orvane/SYS/SUB/USER.gpg", false},
+        {"orvane/SYS/USER.gpg~", false},
+        {"orvane/SYS/.gpg-id", false},
+        {"other/SYS/USER.gpg", false},
+        {"orvanex/SYS/USER.gpg", false},
+        {"orvane", false},
+        {"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -101,11 +107,8 @@ TEST(PasswordStoreRules, AReadUsesTheFirstUserIdInByteOrderWhateverTheListingOrd
         std::size_t chosen;
     };
     const std::vector<Case> cases = {
-        {{"ALICE"}, 0},
-        {{"BOB", "ALICE"}, 1},
-        {{"ALICE", "BOB"}, 0},
-        {{"U2", "U10", "U1"}, 2},
-        {{"\xc3\xa4", "Z"}, 1},  // bytes above 127 sort after ASCII
+        {{"ALICE"}, 0},           {{"BOB", "ALICE"}, 1},  {{"ALICE", "BOB"}, 0},
+        {{"U2", "U10", "U1"}, 2}, {{"\xc3\xa4", "Z"}, 1},  // bytes above 127 sort after ASCII
         {{"AB", "A"}, 1},
     };
     for (const Case& c : cases) {

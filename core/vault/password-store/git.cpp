@@ -98,10 +98,12 @@ StoreGit::StoreGit(const std::string& root, const std::string& folder) : root_(r
     }
 }
 
-bool StoreGit::run(const std::vector<std::string>& args, std::string& out, std::string& reason) {
+bool StoreGit::run(const std::vector<std::string>& args, std::string& out, std::string& reason,
+                   const std::vector<std::string>& extraEnv) {
     std::vector<std::string> argv = {"git", "-C", repo_};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = gitEnvironment(root_);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> argp = pointers(argv);
     std::vector<char*> envp = pointers(env);
 
@@ -179,18 +181,36 @@ bool StoreGit::run(const std::vector<std::string>& args, std::string& out, std::
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        reason = "git " + args.front() + " failed (" + firstLine(err) + ")";
+        const std::string said = firstLine(err);
+        reason = "git " + args.front() + " failed (" +
+                 (!said.empty()       ? said
+                  : WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                      : "stopped by signal " + std::to_string(WTERMSIG(status))) +
+                 ")";
         return false;
     }
     return true;
 }
 
-bool StoreGit::commit(const std::vector<std::string>& paths, const std::string& message,
-                      std::string& reason) {
-    if (!active()) return true;
+std::vector<std::string> StoreGit::ownPaths(const std::vector<std::string>& paths) const {
     std::vector<std::string> own;
     for (const std::string& path : paths)
         own.push_back(path + "/" == prefix_ ? std::string(".") : path.substr(prefix_.size()));
+    return own;
+}
+
+std::string StoreGit::recordCommand(const std::string& message) const {
+    // A repository below the store's root lies inside orvane/.
+    const std::string words = " " + shellWord(prefix_.empty() ? kFolder : ".");
+    const std::string git = "git -C " + shellWord(repo_);
+    return git + " add --all --" + words + " && " + git + " commit -m " + shellWord(message) +
+           " --" + words;
+}
+
+bool StoreGit::commit(const std::vector<std::string>& paths, const std::string& message,
+                      std::string& reason) {
+    if (!active()) return true;
+    const std::vector<std::string> own = ownPaths(paths);
 
     // What differs from the last commit under those paths, as git sees it (-z: names
     // unquoted). Only entries count: other files there are the user's, and stay as they are.
@@ -229,11 +249,18 @@ bool StoreGit::commit(const std::vector<std::string>& paths, const std::string& 
     std::string sign;
     args = {"config", "--bool", "--get", "pass.signcommits"};
     run(args, sign, ignored);  // not set: git says so with a failure
+    std::vector<std::string> identity;
+    if (!run({"var", "GIT_COMMITTER_IDENT"}, ignored, ignored)) {
+        for (const char* who : {"AUTHOR", "COMMITTER"}) {
+            identity.push_back(std::string("GIT_") + who + "_NAME=" + kFallbackName);
+            identity.push_back(std::string("GIT_") + who + "_EMAIL=" + kFallbackEmail);
+        }
+    }
     args = {"commit", "--quiet", "-m", message};
     if (sign == "true\n") args.push_back("-S");
     args.push_back("--");
     args.insert(args.end(), changed.begin(), changed.end());
-    return run(args, ignored, reason);
+    return run(args, ignored, reason, identity);
 }
 
 }  // namespace password_store

@@ -82,8 +82,9 @@ std::string entryFile(std::string_view system, std::string_view file) {
 
 std::size_t passwordLength(const char* content, std::size_t size) {
     const void* lineEnd = std::memchr(content, '\n', size);
-    return lineEnd != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - content)
-                              : size;
+    return lineEnd != nullptr
+               ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - content)
+               : size;
 }
 
 std::size_t chosenEntry(const std::vector<std::string>& users) {
