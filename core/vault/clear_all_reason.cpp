@@ -4,8 +4,7 @@ namespace {
 
 std::string shownName(std::string_view name) {
     std::string shown;
-    for (const char c : name)
-        shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    for (const char c : name) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
     return shown;
 }
 
@@ -18,9 +17,9 @@ std::string logons(std::size_t count) {
 std::string partialClearAllReason(std::string_view cause, std::size_t cleared,
                                   const std::vector<std::string>& kept, std::size_t keptCount) {
     std::string reason(cause);
-    reason += cleared == 0    ? "; no default logon was cleared"
+    reason += cleared == 0   ? "; no default logon was cleared"
               : cleared == 1 ? "; 1 default logon was cleared"
-                              : "; " + logons(cleared) + " were cleared";
+                             : "; " + logons(cleared) + " were cleared";
     if (keptCount < kept.size()) keptCount = kept.size();
     if (keptCount == 0) return reason;
     if (kept.empty())
