@@ -50,6 +50,42 @@ TEST(PasswordStoreRules, GitStatusLinesKeepTheirLettersAndNamesAsWritten) {
     EXPECT_EQ(nulSeparated("a\0\0b c\0"s), (std::vector<std::string>{"a", "b c"}));
 }
 
+TEST(PasswordStoreRules, ACommitTakesTheWholeIndexOnlyWhenNothingButOurEntriesIsStaged) {
+    struct Case {
+        std::vector<std::string> staged;
+        std::vector<std::string> scopes;
+        std::string prefix;
+        std::vector<std::string> ours;
+        bool othersStaged;
+    };
+    const std::vector<Case> cases = {
+        {{"orvane/A/U.gpg"}, {"orvane/A"}, "", {"orvane/A/U.gpg"}, false},
+        {{"orvane/A/U.gpg", "orvane/A/V.gpg"},
+         {"orvane/A"},
+         "",
+         {"orvane/A/U.gpg", "orvane/A/V.gpg"},
+         false},
+        {{"notes.txt", "orvane/A/U.gpg"}, {"orvane/A"}, "", {"orvane/A/U.gpg"}, true},
+        {{"orvane/A/notes.txt", "orvane/A/U.gpg"}, {"orvane/A"}, "", {"orvane/A/U.gpg"}, true},
+        {{"orvane/AB/U.gpg", "orvane/A/U.gpg"}, {"orvane/A"}, "", {"orvane/A/U.gpg"}, true},
+        {{"orvane/B/U.gpg", "orvane/A/U.gpg"},
+         {"orvane"},
+         "",
+         {"orvane/B/U.gpg", "orvane/A/U.gpg"},
+         false},
+        {{"U.gpg"}, {"."}, "orvane/A/", {"U.gpg"}, false},
+        {{"A/U.gpg", ".gpg-id"}, {"."}, "orvane/", {"A/U.gpg"}, true},
+        {{".gpg-id"}, {"orvane/A"}, "", {}, true},
+        {{}, {"orvane/A"}, "", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.staged.empty() ? "nothing staged" : c.staged.front());
+        const StagedChanges split = splitStaged(c.staged, c.scopes, c.prefix);
+        EXPECT_EQ(split.ours, c.ours);
+        EXPECT_EQ(split.othersStaged, c.othersStaged);
+    }
+}
+
 TEST(PasswordStoreRules, OnlyFilesOfASystemsFolderAreEntries) {
     struct Case {
         const char* path;

@@ -239,27 +239,32 @@ bool StoreGit::commit(const std::vector<std::string>& paths, const std::string& 
         args.insert(args.end(), unstaged.begin(), unstaged.end());
         if (!run(args, ignored, reason)) return false;
     }
+    // What the commit takes: the whole index, as pass commits it, unless something else is
+    // staged there (a file the user staged, an entry of another system a failed run left): then
+    // only our paths, and what else is staged stays staged.
     std::string staged;
-    args = {"diff", "--cached", "--name-only", "-z", "--no-renames", "--"};
-    args.insert(args.end(), changed.begin(), changed.end());
+    args = {"diff", "--cached", "--name-only", "-z", "--no-renames"};
     if (!run(args, staged, reason)) return false;
-    changed = nulSeparated(staged);
-    if (changed.empty()) return true;
+    const StagedChanges split = splitStaged(nulSeparated(staged), own, prefix_);
+    if (split.ours.empty()) return true;
 
     std::string sign;
     args = {"config", "--bool", "--get", "pass.signcommits"};
     run(args, sign, ignored);  // not set: git says so with a failure
-    std::vector<std::string> identity;
-    if (!run({"var", "GIT_COMMITTER_IDENT"}, ignored, ignored)) {
-        for (const char* who : {"AUTHOR", "COMMITTER"}) {
-            identity.push_back(std::string("GIT_") + who + "_NAME=" + kFallbackName);
-            identity.push_back(std::string("GIT_") + who + "_EMAIL=" + kFallbackEmail);
-        }
-    }
     args = {"commit", "--quiet", "-m", message};
     if (sign == "true\n") args.push_back("-S");
-    args.push_back("--");
-    args.insert(args.end(), changed.begin(), changed.end());
+    if (split.othersStaged) {
+        args.push_back("--");
+        args.insert(args.end(), split.ours.begin(), split.ours.end());
+    }
+    if (run(args, ignored, reason)) return true;
+    // git refuses to commit with no identity before it runs a hook: once more, under ours.
+    if (run({"var", "GIT_COMMITTER_IDENT"}, ignored, ignored)) return false;
+    std::vector<std::string> identity;
+    for (const char* who : {"AUTHOR", "COMMITTER"}) {
+        identity.push_back(std::string("GIT_") + who + "_NAME=" + kFallbackName);
+        identity.push_back(std::string("GIT_") + who + "_EMAIL=" + kFallbackEmail);
+    }
     return run(args, ignored, reason, identity);
 }
 

@@ -68,6 +68,23 @@ bool isEntryPath(std::string_view path) {
            isEntryFile(path.substr(slash + 1));
 }
 
+StagedChanges splitStaged(const std::vector<std::string>& staged,
+                          const std::vector<std::string>& scopes, std::string_view prefix) {
+    StagedChanges split;
+    for (const std::string& path : staged) {
+        bool inScope = false;
+        for (const std::string& scope : scopes)
+            inScope = inScope || scope == "." ||
+                      (path.size() > scope.size() && path.compare(0, scope.size(), scope) == 0 &&
+                       path[scope.size()] == '/');
+        if (inScope && isEntryPath(std::string(prefix) + path))
+            split.ours.push_back(path);
+        else
+            split.othersStaged = true;
+    }
+    return split;
+}
+
 std::string entryName(std::string_view file) {
     return std::string(file.substr(0, file.size() - kSuffixLength));
 }

@@ -36,6 +36,18 @@ struct StatusLine {
 };
 std::vector<StatusLine> parseStatus(std::string_view text);
 
+// What a repository has staged (`staged`: its paths, as `git diff --cached --name-only` gives
+// them), split: `ours` are this command's entries under one of `scopes` (the repository's paths
+// of folders, "." for all of it), `othersStaged` tells whether anything else is staged, which a
+// commit of the whole index would take along. `prefix` is the repository's path from the store's
+// root ("" or ending in "/").
+struct StagedChanges {
+    std::vector<std::string> ours;
+    bool othersStaged = false;
+};
+StagedChanges splitStaged(const std::vector<std::string>& staged,
+                          const std::vector<std::string>& scopes, std::string_view prefix);
+
 // An entry of this command's, orvane/SYSTEM/NAME.gpg, as a path from the store's root.
 bool isEntryPath(std::string_view path);
 // A file name NAME.gpg with a NAME.
