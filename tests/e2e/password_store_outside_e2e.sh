@@ -116,26 +116,34 @@ for s in AA BB CC DD; do orv "$s" /u u /p "Pw-Hyg-$s"; done
 # orvane/CC cannot be written: a read-only bind mount in a mount namespace of the run's own as
 # root (who may write any folder), a folder without write permission otherwise.
 real=$ORVLOGON
+readonly_ok=1
 if ((EUID == 0)); then
     ORVLOGON=$GPG_SANDBOX/orvlogon-ro
     # shellcheck disable=SC2016  # the wrapper expands its own arguments
     printf '#!/bin/sh\nexec unshare -m --propagation private sh -c '\''mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"'\'' - %q %q "$@"\n' \
         "$STORE/orvane/CC" "$real" >"$ORVLOGON"
     chmod +x "$ORVLOGON"
+    if ! unshare -m --propagation private true 2>/dev/null; then
+        readonly_ok=0
+        echo "SKIP: [$E2E_CASE] root here cannot make a mount namespace (unshare -m) for the read-only folder"
+    fi
 else
     chmod a-w "$STORE/orvane/CC"
 fi
-orv /c
+if ((readonly_ok)); then
+    orv /c
+    ORVLOGON=$real
+    chmod u+w "$STORE/orvane/CC"
+    check "exit code" 20 "$RUN_RC"
+    check_contains "reason" "${MSG_1465}could not remove an entry from $STORE/orvane/CC" "$RUN_ERR"
+    check_contains "what was cleared and what is left" \
+        "; 3 default logons were cleared, and the system CC keeps its own." "$RUN_ERR"
+    check "entries" "orvane/CC/U" "$(store_entries)"
+    check "nothing of the command's left uncommitted" "" "$(git -C "$STORE" status --porcelain)"
+    check "the removals are in the last commit" "orvane/AA/U.gpg orvane/BB/U.gpg orvane/DD/U.gpg" \
+        "$(git -C "$STORE" show --name-only --format= HEAD | sort | xargs)"
+fi
 ORVLOGON=$real
-chmod u+w "$STORE/orvane/CC"
-check "exit code" 20 "$RUN_RC"
-check_contains "reason" "${MSG_1465}could not remove an entry from $STORE/orvane/CC" "$RUN_ERR"
-check_contains "what was cleared and what is left" \
-    "; 3 default logons were cleared, and the system CC keeps its own." "$RUN_ERR"
-check "entries" "orvane/CC/U" "$(store_entries)"
-check "nothing of the command's left uncommitted" "" "$(git -C "$STORE" status --porcelain)"
-check "the removals are in the last commit" "orvane/AA/U.gpg orvane/BB/U.gpg orvane/DD/U.gpg" \
-    "$(git -C "$STORE" show --name-only --format= HEAD | sort | xargs)"
 orv /c
 expect_run 0 "$MSG_1463" ""
 
