@@ -31,7 +31,7 @@ printf 'Pw-Hyg-Typed\nPw-Hyg-Typed\n' | command pass insert orvane/SYS2/U2 >/dev
 printf 'Pw-Hyg-Multi\nlogin: u4\n' | command pass insert -m orvane/SYS4/U4 >/dev/null
 printf 'Pw-Hyg-Cr\r\n' | command pass insert -m orvane/SYS5/U5 >/dev/null
 printf 'Pw-Hyg-Old\n' | command pass insert -m orvane/SYS7/U7 >/dev/null
-EDITOR=$editor command pass edit orvane/SYS7/U7 >/dev/null
+EDITOR=$editor command pass edit orvane/SYS7/U7 </dev/null >/dev/null
 command pass generate orvane/SYS3/U3 12 >/dev/null
 generated=$(command pass show orvane/SYS3/U3 | head -n 1)
 E2E_SECRETS+=("$generated" Pw-Hyg-Typed Pw-Hyg-Multi Pw-Hyg-Cr Pw-Hyg-Old Pw-Hyg-Edited)
