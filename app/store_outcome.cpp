@@ -7,6 +7,9 @@
 int reportStoreOutcome(const StoreResult& result, int confirmation, int failure) {
     if (result.ok()) {
         reportMessage(confirmation, msg::kInformation, nullptr);
+        // Done, with something left to the user (a change git did not record): said after.
+        if (!result.reason().empty())
+            reportMessage(msg::kNotRecorded, msg::kError, result.reason().c_str());
         return kExitSuccess;
     }
     reportMessage(failure, msg::kError, result.reason().c_str());

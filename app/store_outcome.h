@@ -9,6 +9,7 @@
 
 #include "orvcore/store_result.h"
 
-// Shows `confirmation` when `result` is a success and returns 0; otherwise shows `failure` with
-// the vault's reason as its insert and returns 20.
+// Shows `confirmation` when `result` is a success and returns 0, followed by 1468 with the
+// store's notice when it has one (the change is made, its record is not); otherwise shows `failure`
+// with the vault's reason as its insert and returns 20.
 int reportStoreOutcome(const StoreResult& result, int confirmation, int failure);

@@ -15,11 +15,12 @@ std::string upperSystemName(const char* text) {
 
 std::string_view view(const char* text) { return text != nullptr ? text : ""; }
 
-// A reason goes into the middle of a message of the command's, as its end: whichever vault gave
-// it, it is shown as a sentence that ends with a full stop.
+// A reason (or a success's notice) goes into the middle of a message of the command's, as its
+// end: whichever vault gave it, it is shown as a sentence that ends with a full stop.
 StoreResult asSentence(StoreResult result) {
-    if (result.ok() || result.reason().empty() || result.reason().back() == '.') return result;
-    return StoreResult::failure(result.reason() + ".");
+    if (result.reason().empty() || result.reason().back() == '.') return result;
+    return result.ok() ? StoreResult::success(result.reason() + ".")
+                       : StoreResult::failure(result.reason() + ".");
 }
 
 }  // namespace

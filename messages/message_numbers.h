@@ -28,5 +28,6 @@ constexpr int kClearFailed = 1465;        // reportMessage  error     the vault'
 constexpr int kSystemNameTooLong = 1466;  // reportMessage  error     none: name over 235 bytes
 constexpr int kArgumentNotHeld = 1467;    // reportMessage  error     none: a character the
                                           //                          code page cannot hold
+constexpr int kNotRecorded = 1468;  // reportMessage  error  the store's notice, after 1441 or 1463
 
 }  // namespace msg

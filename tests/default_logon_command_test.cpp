@@ -137,6 +137,29 @@ TEST(DefaultLogonCommand, FailedStoreIsReportedWithTheReasonAndNotConfirmed) {
     EXPECT_EQ(clearRun.exitCode, 20);
 }
 
+TEST(DefaultLogonCommand, AChangeMadeButNotRecordedIsConfirmedAndTheNoticeFollows) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string call;
+        int confirmation;
+    };
+    const std::vector<Case> cases = {
+        {{"sys1", "/u", "u", "/p", "pw"}, "setDefaultLogon(SYS1,U,pw,0)", 1441},
+        {{"sys1", "/c"}, "clearSystem(SYS1,(null))", 1463},
+        {{"/c"}, "clearAll", 1463},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const CommandRun run =
+            runCommand(c.args, [](RecordingCore& core) { core.storeNotice = "git did not."; });
+        EXPECT_EQ(run.events, concat({{"store", c.call},
+                                      shown(c.confirmation, 0),
+                                      shownWithInsert(1468, 2, "git did not."),
+                                      {"~store", "~context"}}));
+        EXPECT_EQ(run.exitCode, 0);
+    }
+}
+
 TEST(DefaultLogonCommand, PasswordIsWipedOnceHandedOn) {
     const CommandRun run = runCommand({"sys1", "/p", "s3cret", "/u", "u"});
     ASSERT_EQ(run.exitCode, 0);

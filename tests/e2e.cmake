@@ -74,6 +74,7 @@ orv_warnings(logonread)
 set(orv_password_store_env "ORVLOGON=$<TARGET_FILE:orvlogon>" "LOGONREAD=$<TARGET_FILE:logonread>"
     "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}" "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
 orv_e2e_test(e2e.password_store password_store_e2e.sh ENV ${orv_password_store_env})
+orv_e2e_test(e2e.password_store_outside password_store_outside_e2e.sh ENV ${orv_password_store_env})
 orv_e2e_test(e2e.password_store_policy password_store_policy_e2e.sh ENV ${orv_password_store_env}
              SERIAL)
 # Under faults and load: each run is held to the bound of one vault operation of this build.

@@ -24,8 +24,9 @@ void record(std::string entry) { recorder.calls.push_back(std::move(entry)); }
 std::string orNull(const char* text) { return text != nullptr ? text : "(null)"; }
 
 StoreResult answer() {
-    return recorder.storeFailure ? StoreResult::failure(*recorder.storeFailure)
-                                 : StoreResult::success();
+    if (recorder.storeFailure) return StoreResult::failure(*recorder.storeFailure);
+    return recorder.storeNotice ? StoreResult::success(*recorder.storeNotice)
+                                : StoreResult::success();
 }
 
 bool startsWith(const std::string& s, const char* prefix) {

@@ -10,6 +10,7 @@ struct RecordingCore {
     // Answers.
     bool functionAvailable = true;
     std::optional<std::string> storeFailure;  // when set, every store operation fails with it
+    std::optional<std::string> storeNotice;   // else, when set, each succeeds with this notice
     bool throwOnDisplay = false;              // display throws, to follow the objects' release
 
     // What happened, in order. Messages are "msg N/S" or "msg N/S insert=<text>", written when

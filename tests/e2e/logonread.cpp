@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
         std::printf("failure: %s\n", result.reason().c_str());
         return 2;
     }
+    // A read that succeeds may say something about what it read.
+    if (!result.reason().empty()) std::fprintf(stderr, "notice: %s\n", result.reason().c_str());
     if (!logon) {
         std::printf("none\n");
         return 0;

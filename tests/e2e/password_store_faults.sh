@@ -285,22 +285,32 @@ orv refused /u user0 /p Pw-Hyg-Fault-0
 expect_run 0 "$MSG_1441" ""
 printf '#!/bin/sh\nexit 1\n' >"$STORE/.git/hooks/pre-commit"
 chmod +x "$STORE/.git/hooks/pre-commit"
+# The logon is stored, so the run says so and ends with 0; the next line says that git has not
+# recorded it, and with what command it is recorded.
+record="git -C '$STORE' add --all -- 'orvane' && git -C '$STORE' commit -m"
 timed_orv refused /u user10 /p Pw-Hyg-Fault-10
-expect_failure 1464 "the password store holds the new default logon, but git did not record the change (git commit failed" "$START"
-check_contains "hint" "commit it with pass git commit" "$RUN_ERR"
-check "what the reason says the store holds" "orvane/REFUSED/USER10 same" \
+expect_run 0 "$MSG_1441" \
+    "${MSG_1468}git did not record it in the password store's history (git commit failed (exit code 1)); run $record 'Add given password for orvane/REFUSED/USER10 to store.' -- 'orvane' to record it."
+check "what the run says the store holds" "orvane/REFUSED/USER10 same" \
     "$(store_entries | grep REFUSED) $(store_secret orvane/REFUSED/USER10 Pw-Hyg-Fault-10)"
 timed_orv refused /c
-expect_failure 1465 "the password store no longer holds the default logon, but git did not record the change" "$START"
+expect_run 0 "$MSG_1463" \
+    "${MSG_1468}git did not record it in the password store's history (git commit failed (exit code 1)); run $record 'Remove orvane/REFUSED/USER10 from store.' -- 'orvane' to record it."
 check "entries of the system" "" "$(store_entries | grep REFUSED)"
 rm "$STORE/.git/hooks/pre-commit"
+# The command it names records the change.
+(cd / && eval "$record 'Remove orvane/REFUSED/USER10 from store.' -- 'orvane'" >/dev/null)
+check "the named command recorded the removal" "" "$(git -C "$STORE" status --porcelain -- orvane)"
+check "the removal of the committed entry is the last commit" "orvane/REFUSED/USER0.gpg" \
+    "$(git -C "$STORE" log -1 --diff-filter=D --name-only --format=)"
 
 case_name "after a commit that failed, a clear all commits every removal"
 orv a1 /u u /p Pw-Hyg-Fault-12
 printf '#!/bin/sh\nexit 1\n' >"$STORE/.git/hooks/pre-commit"
 chmod +x "$STORE/.git/hooks/pre-commit"
 timed_orv b1 /u u /p Pw-Hyg-Fault-13
-expect_failure 1464 "the password store holds the new default logon, but git did not record the change" "$START"
+expect_run 0 "$MSG_1441" "$(grep -F "$MSG_1468" <<<"$RUN_ERR")"
+check_contains "the notice" "git commit failed" "$RUN_ERR"
 rm "$STORE/.git/hooks/pre-commit"
 for round in first second; do
     orv /c
@@ -317,7 +327,10 @@ case_name "a git hook that never ends"
 printf '#!/bin/sh\nsleep 600 &\necho $! >"%s"\nwait\n' "$GPG_SANDBOX/hook.pid" >"$STORE/.git/hooks/pre-commit"
 chmod +x "$STORE/.git/hooks/pre-commit"
 timed_orv slow /u user11 /p Pw-Hyg-Fault-11
-expect_failure 1464 "the password store holds the new default logon, but git did not record the change (git did not finish within" "$START"
+expect_run 0 "$MSG_1441" "$(grep -F "$MSG_1468" <<<"$RUN_ERR")"
+check_contains "the notice" "${MSG_1468}git did not record it in the password store's history (git did not finish within" "$RUN_ERR"
+check "ended within ${bound_ms} ms and ${slack_ms} ms for the start" 1 \
+    "$(($(now_ms) - START <= bound_ms + slack_ms))"
 hook_child=$(cat "$GPG_SANDBOX/hook.pid" 2>/dev/null)
 check "the hook ran" 1 "$([[ -n "$hook_child" ]] && echo 1)"
 for _ in $(seq 50); do kill -0 "$hook_child" 2>/dev/null || break; sleep 0.1; done

@@ -19,6 +19,8 @@ struct DefaultLogon {
 // System names are compared and kept upper-cased (ASCII letters only). Making a store is cheap:
 // the vault behind it is reached on the first operation. Every operation returns failure with a
 // reason when the vault cannot be reached or refuses it, and never takes longer than about 25 s.
+// A success may carry a notice in its reason(): a change made that the vault's history (git, for
+// the password store) could not record, or which of several stored logons a read used.
 class ORVCORE_API DefaultLogonStore {
 public:
     DefaultLogonStore();

@@ -17,9 +17,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "orvcore/ascii.h"
 #include "platform/handles_win32.h"
+#include "vault/clear_all_reason.h"
 #include "vault/vault.h"
 
 namespace {
@@ -189,6 +191,8 @@ public:
         // Every one is tried, so that one refusal does not keep the others; the first refusal
         // is the one reported.
         std::optional<StoreResult> firstFailure;
+        std::size_t cleared = 0;
+        std::vector<std::string> kept;
         for (DWORD i = 0; i < credentials.size(); ++i) {
             const CREDENTIALA& credential = credentials[i];
             // The filter already matched; the check keeps a filter that matched more (another
@@ -196,14 +200,20 @@ public:
             if (credential.Type != CRED_TYPE_GENERIC ||
                 !hasPrefixIgnoringCase(credential.TargetName, kTargetPrefix))
                 continue;
-            if (CredDeleteA(credential.TargetName, CRED_TYPE_GENERIC, 0) == 0) {
-                const DWORD error = GetLastError();
-                if (error != ERROR_NOT_FOUND && !firstFailure)
-                    firstFailure =
-                        failure("the Credential Manager did not delete a credential", error);
+            if (CredDeleteA(credential.TargetName, CRED_TYPE_GENERIC, 0) != 0) {
+                ++cleared;
+                continue;
             }
+            const DWORD error = GetLastError();
+            if (error == ERROR_NOT_FOUND) continue;
+            kept.emplace_back(credential.TargetName + kTargetPrefix.size());
+            if (!firstFailure)
+                firstFailure = failure("the Credential Manager did not delete a credential", error);
         }
-        return firstFailure ? *firstFailure : StoreResult::success();
+        if (!firstFailure) return StoreResult::success();
+        std::string cause = firstFailure->reason();
+        if (!cause.empty() && cause.back() == '.') cause.pop_back();
+        return StoreResult::failure(partialClearAllReason(cause, cleared, kept, kept.size()));
     }
 };
 

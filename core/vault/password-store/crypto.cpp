@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "vault/password-store/library.h"
+#include "vault/password-store/store_rules.h"
 
 namespace password_store {
 namespace {
@@ -156,7 +157,8 @@ bool encryptTo(const std::vector<std::string>& keys, const std::string& idFile,
     return true;
 }
 
-bool decryptEntry(const std::string& cipher, SecretString& password, std::string& reason) {
+bool decryptEntry(const std::string& cipher, SecretString& password, bool& blankFirstLine,
+                  std::string& reason) {
     const PipeSignalIgnored ignored;
     ContextPtr context;
     if (!openContext(context, reason)) return false;
@@ -184,9 +186,12 @@ bool decryptEntry(const std::string& cipher, SecretString& password, std::string
         return false;
     }
     switch (gpgme_err_code(error)) {
-        case GPG_ERR_NO_ERROR:
-            password.assign(sink->bytes, sink->size);
+        case GPG_ERR_NO_ERROR: {
+            const std::size_t length = passwordLength(sink->bytes, sink->size);
+            password.assign(sink->bytes, length);
+            blankFirstLine = length == 0 && sink->size > 0;
             return true;
+        }
         case GPG_ERR_NO_SECKEY:
             reason = "no secret key of this user can decrypt the default logon (" +
                      errorText(error) +

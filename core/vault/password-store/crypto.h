@@ -21,8 +21,11 @@ inline std::string boundText() { return vaultBoundText(); }
 bool encryptTo(const std::vector<std::string>& keys, const std::string& idFile,
                std::string_view password, std::string& cipher, std::string& reason);
 
-// Decrypts an entry into `password`. Needs the secret key through gpg-agent; a key that wants
-// its passphrase fails at once, as nobody can answer a prompt. False with `reason` on failure.
-bool decryptEntry(const std::string& cipher, SecretString& password, std::string& reason);
+// Decrypts an entry into `password`: the bytes before its first line end, as pass reads it.
+// `blankFirstLine` tells an entry that starts with its line end (an empty password) from an
+// empty one. Needs the secret key through gpg-agent; a key that wants its passphrase fails at
+// once, as nobody can answer a prompt. False with `reason` on failure.
+bool decryptEntry(const std::string& cipher, SecretString& password, bool& blankFirstLine,
+                  std::string& reason);
 
 }  // namespace password_store

@@ -14,6 +14,7 @@
 #include "platform/handles_posix.h"
 #include "vault/password-store/crypto.h"
 #include "vault/password-store/store_files.h"
+#include "vault/password-store/store_rules.h"
 
 extern char** environ;
 
@@ -97,10 +98,12 @@ StoreGit::StoreGit(const std::string& root, const std::string& folder) : root_(r
     }
 }
 
-bool StoreGit::run(const std::vector<std::string>& args, std::string& out, std::string& reason) {
+bool StoreGit::run(const std::vector<std::string>& args, std::string& out, std::string& reason,
+                   const std::vector<std::string>& extraEnv) {
     std::vector<std::string> argv = {"git", "-C", repo_};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = gitEnvironment(root_);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> argp = pointers(argv);
     std::vector<char*> envp = pointers(env);
 
@@ -178,44 +181,36 @@ bool StoreGit::run(const std::vector<std::string>& args, std::string& out, std::
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        reason = "git " + args.front() + " failed (" + firstLine(err) + ")";
+        const std::string said = firstLine(err);
+        reason = "git " + args.front() + " failed (" +
+                 (!said.empty()       ? said
+                  : WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                      : "stopped by signal " + std::to_string(WTERMSIG(status))) +
+                 ")";
         return false;
     }
     return true;
 }
 
-namespace {
-
-// An entry of this command's: orvane/SYSTEM/NAME.gpg, from the store's root.
-bool isEntryPath(const std::string& path) {
-    const std::string folder = std::string(kFolder) + "/";
-    if (path.compare(0, folder.size(), folder) != 0) return false;
-    const std::size_t slash = path.find('/', folder.size());
-    const std::size_t suffix = std::strlen(kEntrySuffix);
-    return slash != std::string::npos && slash > folder.size() &&
-           path.find('/', slash + 1) == std::string::npos && path.size() > slash + 1 + suffix &&
-           path.compare(path.size() - suffix, suffix, kEntrySuffix) == 0;
+std::vector<std::string> StoreGit::ownPaths(const std::vector<std::string>& paths) const {
+    std::vector<std::string> own;
+    for (const std::string& path : paths)
+        own.push_back(path + "/" == prefix_ ? std::string(".") : path.substr(prefix_.size()));
+    return own;
 }
 
-std::vector<std::string> nulSeparated(const std::string& text) {
-    std::vector<std::string> names;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\0', at);
-        if (end == std::string::npos) end = text.size();
-        if (end > at) names.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return names;
+std::string StoreGit::recordCommand(const std::string& message) const {
+    // A repository below the store's root lies inside orvane/.
+    const std::string words = " " + shellWord(prefix_.empty() ? kFolder : ".");
+    const std::string git = "git -C " + shellWord(repo_);
+    return git + " add --all --" + words + " && " + git + " commit -m " + shellWord(message) +
+           " --" + words;
 }
-
-}  // namespace
 
 bool StoreGit::commit(const std::vector<std::string>& paths, const std::string& message,
                       std::string& reason) {
     if (!active()) return true;
-    std::vector<std::string> own;
-    for (const std::string& path : paths)
-        own.push_back(path + "/" == prefix_ ? std::string(".") : path.substr(prefix_.size()));
+    const std::vector<std::string> own = ownPaths(paths);
 
     // What differs from the last commit under those paths, as git sees it (-z: names
     // unquoted). Only entries count: other files there are the user's, and stay as they are.
@@ -227,14 +222,12 @@ bool StoreGit::commit(const std::vector<std::string>& paths, const std::string& 
     args.insert(args.end(), own.begin(), own.end());
     if (!run(args, status, reason)) return false;
     std::vector<std::string> changed, unstaged;
-    for (const std::string& line : nulSeparated(status)) {
-        if (line.size() < 4) continue;
-        const std::string path = line.substr(3);
-        if (!isEntryPath(prefix_ + path)) continue;
-        changed.push_back(path);
-        // The second letter: the file differs from what is staged (git refuses to stage a
-        // name it finds in neither the folder nor the index).
-        if (line[1] != ' ') unstaged.push_back(path);
+    for (const StatusLine& line : parseStatus(status)) {
+        if (!isEntryPath(prefix_ + line.path)) continue;
+        changed.push_back(line.path);
+        // The file differs from what is staged (git refuses to stage a name it finds in
+        // neither the folder nor the index).
+        if (line.unstaged != ' ') unstaged.push_back(line.path);
     }
     if (changed.empty()) return true;
 
@@ -246,21 +239,33 @@ bool StoreGit::commit(const std::vector<std::string>& paths, const std::string& 
         args.insert(args.end(), unstaged.begin(), unstaged.end());
         if (!run(args, ignored, reason)) return false;
     }
+    // What the commit takes: the whole index, as pass commits it, unless something else is
+    // staged there (a file the user staged, an entry of another system a failed run left): then
+    // only our paths, and what else is staged stays staged.
     std::string staged;
-    args = {"diff", "--cached", "--name-only", "-z", "--no-renames", "--"};
-    args.insert(args.end(), changed.begin(), changed.end());
+    args = {"diff", "--cached", "--name-only", "-z", "--no-renames"};
     if (!run(args, staged, reason)) return false;
-    changed = nulSeparated(staged);
-    if (changed.empty()) return true;
+    const StagedChanges split = splitStaged(nulSeparated(staged), own, prefix_);
+    if (split.ours.empty()) return true;
 
     std::string sign;
     args = {"config", "--bool", "--get", "pass.signcommits"};
     run(args, sign, ignored);  // not set: git says so with a failure
     args = {"commit", "--quiet", "-m", message};
     if (sign == "true\n") args.push_back("-S");
-    args.push_back("--");
-    args.insert(args.end(), changed.begin(), changed.end());
-    return run(args, ignored, reason);
+    if (split.othersStaged) {
+        args.push_back("--");
+        args.insert(args.end(), split.ours.begin(), split.ours.end());
+    }
+    if (run(args, ignored, reason)) return true;
+    // git refuses to commit with no identity before it runs a hook: once more, under ours.
+    if (run({"var", "GIT_COMMITTER_IDENT"}, ignored, ignored)) return false;
+    std::vector<std::string> identity;
+    for (const char* who : {"AUTHOR", "COMMITTER"}) {
+        identity.push_back(std::string("GIT_") + who + "_NAME=" + kFallbackName);
+        identity.push_back(std::string("GIT_") + who + "_EMAIL=" + kFallbackEmail);
+    }
+    return run(args, ignored, reason, identity);
 }
 
 }  // namespace password_store

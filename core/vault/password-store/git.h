@@ -20,12 +20,25 @@ public:
     // with `message`. Entries with no change are left out; with none, nothing is committed.
     // Other files there are left as they are. Every git run is bounded, and stopped with what
     // it started when it runs out. False with `reason` on failure.
+    // A repository whose git knows no identity (a fresh server, a container) commits under
+    // kFallbackName <kFallbackEmail>.
     bool commit(const std::vector<std::string>& paths, const std::string& message,
                 std::string& reason);
 
+    // The shell command that records what commit() could not, for the user to run: every
+    // change under orvane/ as one commit with `message`.
+    std::string recordCommand(const std::string& message) const;
+
+    static constexpr const char* kFallbackName = "orvlogon";
+    static constexpr const char* kFallbackEmail = "orvlogon@localhost";
+
 private:
-    // Runs git with `args` in the repository; its standard output goes to `out`.
-    bool run(const std::vector<std::string>& args, std::string& out, std::string& reason);
+    // Runs git with `args` in the repository, with `extraEnv` added to its environment; its
+    // standard output goes to `out`.
+    bool run(const std::vector<std::string>& args, std::string& out, std::string& reason,
+             const std::vector<std::string>& extraEnv = {});
+    // `paths` from the store's root as the repository names them.
+    std::vector<std::string> ownPaths(const std::vector<std::string>& paths) const;
 
     std::string root_;
     std::string repo_;

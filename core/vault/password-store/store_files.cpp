@@ -107,25 +107,15 @@ bool storeKeys(const std::string& root, const std::string& folder, std::vector<s
         const std::string candidate = dir + "/.gpg-id";
         const SmallFileRead file = readSmallFile(candidate, kSmallFileLimit);
         if (file.result == SmallFile::Read) {
-            const std::string& text = file.text;
             idFile = candidate;
-            for (std::size_t at = 0; at <= text.size();) {
-                std::size_t end = text.find('\n', at);
-                if (end == std::string::npos) end = text.size();
-                std::string line = text.substr(at, end - at);
-                at = end + 1;
-                line = line.substr(0, line.find('#'));
-                const std::size_t first = line.find_first_not_of(" \t\r");
-                if (first == std::string::npos) continue;
-                line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
-                // GnuPG's library would take a line starting with "-" as an option, not a key.
-                if (line.front() == '-') {
-                    reason = idFile + " names a key that starts with \"-\", which is no key ID; " +
-                             kInitHint;
-                    return false;
-                }
-                keys.push_back(line);
+            GpgIdKeys parsed = parseGpgId(file.text);
+            // GnuPG's library would take a line starting with "-" as an option, not a key.
+            if (!parsed.badLine.empty()) {
+                reason = idFile + " names a key that starts with \"-\", which is no key ID; " +
+                         kInitHint;
+                return false;
             }
+            keys = std::move(parsed.keys);
             if (keys.empty()) {
                 reason = idFile + " names no key, so nothing can be encrypted; " + kInitHint;
                 return false;

@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "platform/handles_posix.h"
+#include "vault/password-store/store_rules.h"
 
 namespace password_store {
-
-// The folder of the store that holds the default logons, one folder per system inside it.
-inline constexpr const char* kFolder = "orvane";
-// Entries are files NAME.gpg, as `pass` names them.
-inline constexpr const char* kEntrySuffix = ".gpg";
 
 // Where the store is: ${PASSWORD_STORE_DIR:-$HOME/.password-store}, as `pass` finds it. False
 // with `reason` when it cannot be told or is not a folder.

@@ -16,31 +16,16 @@
 #include <vector>
 
 #include "orvcore/secret.h"
+#include "vault/clear_all_reason.h"
 #include "vault/password-store/crypto.h"
 #include "vault/password-store/git.h"
 #include "vault/password-store/names.h"
 #include "vault/password-store/store_files.h"
+#include "vault/password-store/store_rules.h"
 #include "vault/vault.h"
 
 namespace password_store {
 namespace {
-
-constexpr std::size_t kSuffixLength = std::char_traits<char>::length(kEntrySuffix);
-
-// The name of entry file `file` as `pass` gives it: without the .gpg.
-std::string entryName(const std::string& file) {
-    return file.substr(0, file.size() - kSuffixLength);
-}
-
-// The store's path of entry file `file` of a system's folder, as `pass` names it.
-std::string entryPath(const std::string& system, const std::string& file) {
-    return std::string(kFolder) + "/" + system + "/" + entryName(file);
-}
-
-// The same entry's file, from the store's root: what git records.
-std::string entryFile(const std::string& system, const std::string& file) {
-    return std::string(kFolder) + "/" + system + "/" + file;
-}
 
 // The folder and file names of one default logon.
 struct Names {
@@ -61,8 +46,7 @@ bool fits(const std::string& name, const char* what, std::string& reason) {
 // what it held.
 bool noLinkedEntry(const FolderEntries& found, const std::string& folder, std::string& reason) {
     for (const std::string& name : found.links) {
-        if (name.size() > kSuffixLength &&
-            name.compare(name.size() - kSuffixLength, kSuffixLength, kEntrySuffix) == 0) {
+        if (isEntryFile(name)) {
             reason = linkRefused(folder + "/" + name);
             return false;
         }
@@ -74,6 +58,12 @@ class PasswordStoreVault final : public Vault {
 public:
     StoreResult store(std::string_view system, std::string_view user,
                       std::string_view password) override {
+        // pass reads an entry's first line as its password: a line end would cut it short.
+        if (password.find('\n') != std::string_view::npos)
+            return StoreResult::failure(
+                "the password holds a line end (LF), which the password store cannot keep: pass "
+                "and this command read only the first line of an entry as its password; give a "
+                "password without one, or keep this logon in the Secret Service");
         std::string reason;
         Names names{encodeName(system), encodeName(user) + kEntrySuffix};
         if (!fits(names.system, "system name", reason) || !fits(names.entry, "user ID", reason))
@@ -114,13 +104,9 @@ public:
         reason.clear();
         syncFolder(dir.get());
 
-        StoreGit git(root, systemFolder);
-        if (!git.commit(
-                {std::string(kFolder) + "/" + names.system},
-                "Add given password for " + entryPath(names.system, names.entry) + " to store.",
-                reason))
-            return StoreResult::failure(uncommitted("holds the new default logon", reason));
-        return StoreResult::success();
+        return recorded(
+            StoreGit(root, systemFolder), {std::string(kFolder) + "/" + names.system},
+            "Add given password for " + entryPath(names.system, names.entry) + " to store.");
     }
 
     StoreResult lookup(std::string_view system, std::optional<DefaultLogon>& logon) override {
@@ -131,7 +117,7 @@ public:
         const std::string folder = root + "/" + kFolder;
         const std::string systemFolder = folder + "/" + systemName;
 
-        std::string cipher, user;
+        std::string cipher, user, notice;
         {
             FolderLock lock;
             bool absent = false;
@@ -144,30 +130,44 @@ public:
             if (!listFolder(dir.get(), found, systemFolder, reason) ||
                 !noLinkedEntry(found, systemFolder, reason))
                 return StoreResult::failure(reason);
-            // A system has one entry; should another program have added more, the newest counts.
-            struct timespec newest = {0, 0};
+            // A system has one entry; should another program have added more, the read takes
+            // one by a rule that stays the same in every clone of the store, and says so.
+            std::vector<std::string> files, users;
             for (const std::string& name : found.entries) {
-                const auto decoded = decodeName(entryName(name));
-                if (!decoded) continue;
-                std::string bytes;
-                struct timespec modified;
-                if (!readFile(dir.get(), name, bytes, modified, systemFolder, reason))
-                    return StoreResult::failure(reason);
-                if (user.empty() || modified.tv_sec > newest.tv_sec ||
-                    (modified.tv_sec == newest.tv_sec && modified.tv_nsec > newest.tv_nsec)) {
-                    newest = modified;
-                    user = *decoded;
-                    cipher = std::move(bytes);
+                if (const auto decoded = decodeName(entryName(name))) {
+                    files.push_back(name);
+                    users.push_back(*decoded);
                 }
             }
+            if (files.empty()) return StoreResult::success();
+            const std::size_t chosen = chosenEntry(users);
+            user = users[chosen];
+            if (files.size() > 1) {
+                notice = "the password store holds " + std::to_string(files.size()) +
+                         " entries for the system (";
+                for (std::size_t i = 0; i < files.size(); ++i)
+                    notice += (i > 0 ? ", " : "") + entryPath(systemName, files[i]);
+                notice += "); the read uses " + entryPath(systemName, files[chosen]) +
+                          ", the first by user ID in byte order; set the default logon again to "
+                          "keep one";
+            }
+            struct timespec modified;
+            if (!readFile(dir.get(), files[chosen], cipher, modified, systemFolder, reason))
+                return StoreResult::failure(reason);
         }
-        if (cipher.empty()) return StoreResult::success();
+        if (cipher.empty()) return StoreResult::success(notice);
 
         DefaultLogon found;
-        if (!decryptEntry(cipher, found.password, reason)) return StoreResult::failure(reason);
+        bool blankFirstLine = false;
+        if (!decryptEntry(cipher, found.password, blankFirstLine, reason))
+            return StoreResult::failure(reason);
+        if (blankFirstLine)
+            notice += std::string(notice.empty() ? "" : "; ") + "the entry " +
+                      entryPath(systemName, encodeName(user) + kEntrySuffix) +
+                      " starts with a line end, so its password (its first line) is empty";
         found.user = user;
         logon.emplace(std::move(found));
-        return StoreResult::success();
+        return StoreResult::success(notice);
     }
 
     StoreResult remove(std::string_view system) override {
@@ -180,10 +180,15 @@ public:
     StoreResult removeAll() override { return removeMatching(nullptr); }
 
 private:
-    static std::string uncommitted(const char* holds, const std::string& reason) {
-        return std::string("the password store ") + holds +
-               ", but git did not record the change (" + reason +
-               "); commit it with pass git commit once git works again";
+    // Records the change in git's history. A change git cannot record is made all the same:
+    // a success whose notice says why, and the command that records it.
+    static StoreResult recorded(StoreGit git, const std::vector<std::string>& scope,
+                                const std::string& message) {
+        std::string reason;
+        if (git.commit(scope, message, reason)) return StoreResult::success();
+        return StoreResult::success("git did not record it in the password store's history (" +
+                                    reason + "); run " + git.recordCommand(message) +
+                                    " to record it");
     }
 
     // Removes the entries of one system, or of every system, with the folders they leave empty.
@@ -205,48 +210,83 @@ private:
         } else if (!listSystems(lock.fd(), folder, systems, reason)) {
             return StoreResult::failure(reason);
         }
-        std::vector<std::string> changed;
-        for (const std::string& name : systems) {
-            const std::string systemFolder = folder + "/" + name;
-            UniqueFd dir = openFolder(lock.fd(), name, false, systemFolder, reason);
-            if (!dir) {
-                if (!reason.empty()) return StoreResult::failure(reason);
+        // A link named as an entry anywhere refuses the whole clear before anything goes.
+        std::vector<FolderEntries> listed(systems.size());
+        for (std::size_t i = 0; i < systems.size(); ++i)
+            if (!listSystem(lock.fd(), folder, systems[i], listed[i], reason))
+                return StoreResult::failure(reason);
+
+        // A clear all goes on past a system it cannot clear, so that one folder it may not
+        // write keeps no other system's logon; what it removed is recorded all the same.
+        std::vector<std::string> changed, kept;
+        std::string cause;
+        std::size_t cleared = 0;
+        for (std::size_t i = 0; i < systems.size(); ++i) {
+            const std::size_t before = changed.size();
+            if (clearFolder(lock.fd(), folder, systems[i], listed[i], changed, reason)) {
+                cleared += changed.size() > before ? 1 : 0;
                 continue;
             }
-            FolderEntries found;
-            if (!listFolder(dir.get(), found, systemFolder, reason) ||
-                !noLinkedEntry(found, systemFolder, reason))
-                return StoreResult::failure(reason);
-            for (const std::string& entry : found.entries) {
-                if (!removeFile(dir.get(), entry, systemFolder, reason))
-                    return StoreResult::failure(reason);
-                changed.push_back(entryFile(name, entry));
-            }
-            for (const std::string& temporary : found.temporaries)
-                removeFile(dir.get(), temporary, systemFolder, reason);
-            reason.clear();
-            syncFolder(dir.get());
-            dir.reset();
-            ::unlinkat(lock.fd(), name.c_str(), AT_REMOVEDIR);  // stays when it holds more
+            if (cause.empty()) cause = reason;
+            kept.push_back(decodeName(systems[i]).value_or(systems[i]));
         }
         syncFolder(lock.fd());
 
         // Committed even when this run removed nothing: a removal an earlier run could not
         // commit is recorded now.
         StoreGit git(root, system != nullptr ? folder + "/" + *system : folder);
-        if (changed.empty() && !git.active()) return StoreResult::success();
         const std::string scope =
             system != nullptr ? std::string(kFolder) + "/" + *system : std::string(kFolder);
-        const std::string message =
-            system != nullptr && changed.size() == 1
-                ? "Remove " + entryName(changed.front()) + " from store."
-                : "Remove " +
-                      (system != nullptr ? std::string(kFolder) + "/" + *system
-                                         : std::string(kFolder)) +
-                      " from store.";
-        if (!git.commit({scope}, message, reason))
-            return StoreResult::failure(uncommitted("no longer holds the default logon", reason));
-        return StoreResult::success();
+        const std::string message = system != nullptr && changed.size() == 1
+                                        ? "Remove " + entryName(changed.front()) + " from store."
+                                        : "Remove " + scope + " from store.";
+        StoreResult record = changed.empty() && !git.active()
+                                 ? StoreResult::success()
+                                 : recorded(std::move(git), {scope}, message);
+        if (cause.empty()) return record;
+        if (system == nullptr) cause = partialClearAllReason(cause, cleared, kept, kept.size());
+        if (!record.reason().empty()) cause += "; what was removed: " + record.reason();
+        return StoreResult::failure(cause);
+    }
+
+    // Lists the system folder `name` of `folder` into `found`: nothing when it is not there.
+    // False with `reason` when it cannot be listed or holds a link named as an entry.
+    static bool listSystem(int folderFd, const std::string& folder, const std::string& name,
+                           FolderEntries& found, std::string& reason) {
+        const std::string systemFolder = folder + "/" + name;
+        const UniqueFd dir = openFolder(folderFd, name, false, systemFolder, reason);
+        if (!dir) return reason.empty();
+        return listFolder(dir.get(), found, systemFolder, reason) &&
+               noLinkedEntry(found, systemFolder, reason);
+    }
+
+    // Removes what `found` lists of the system folder `name` of `folder`, and the folder once
+    // empty; the store's paths of the removed entries are added to `changed`. False with
+    // `reason` when an entry is left.
+    static bool clearFolder(int folderFd, const std::string& folder, const std::string& name,
+                            const FolderEntries& found, std::vector<std::string>& changed,
+                            std::string& reason) {
+        if (found.entries.empty() && found.temporaries.empty()) {
+            ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
+            return true;
+        }
+        const std::string systemFolder = folder + "/" + name;
+        UniqueFd dir = openFolder(folderFd, name, false, systemFolder, reason);
+        if (!dir) return reason.empty();
+        bool ok = true;
+        for (const std::string& entry : found.entries) {
+            if (removeFile(dir.get(), entry, systemFolder, reason))
+                changed.push_back(entryFile(name, entry));
+            else
+                ok = false;
+        }
+        std::string ignored;
+        for (const std::string& temporary : found.temporaries)
+            removeFile(dir.get(), temporary, systemFolder, ignored);
+        syncFolder(dir.get());
+        dir.reset();
+        if (ok) ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);  // stays when it holds more
+        return ok;
     }
 
     // The folders of orvane/ that are systems' folders: their names are of this command's making.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "orvcore/secret.h"
+#include "vault/clear_all_reason.h"
 #include "vault/secret-service/items.h"
 #include "vault/secret-service/library.h"
 #include "vault/secret-service/session.h"
@@ -330,9 +331,9 @@ private:
                 cause + (left == 1 ? std::string(" The system keeps its default logon.")
                                    : " " + std::to_string(left) +
                                          " default logons of the system are left."));
-        return StoreResult::failure(cause + " " + std::to_string(left) + " of the " +
-                                    std::to_string(wanted.size()) +
-                                    " default logons found are left.");
+        std::string said = cause;
+        if (!said.empty() && said.back() == '.') said.pop_back();
+        return StoreResult::failure(partialClearAllReason(said, wanted.size() - left, {}, left));
     }
 };
 
