@@ -33,7 +33,8 @@ public:
     // The index of a hive held whole.
     explicit KeyIndex(std::string_view hive);
 
-    // The hive's bytes, from its start, in pieces of any size, then finish() after the last.
+    // The hive's bytes, from its start, in pieces of any size, then finish() after the last; the
+    // index is looked up only once it is finished, and does not change after that.
     void add(std::string_view piece);
     void finish();
 
@@ -54,9 +55,9 @@ public:
     // compared as UTF-8), read with `read`; nullopt when there is none.
     std::optional<Found> find(std::string_view path, const Read& read) const;
 
-    // The key lines read so far: each line of the hive that opens a key once, while the index
-    // is made; then for each lookup only the line of the key it finds (and, rarely, one whose
-    // path shares its hash).
+    // The key lines read while the index was made: each line of the hive that opens a key, once.
+    // A lookup reads again, through its Read, only the key it finds (and, rarely, one whose path
+    // shares its hash).
     std::size_t keyLinesRead() const { return keyLinesRead_; }
 
 private:
@@ -68,17 +69,15 @@ private:
     void endKeyLine(std::size_t end);
     bool blanksToEnd(std::string_view piece, std::size_t from) const;
 
-    mutable std::vector<Key> keys_;  // in the order of the file, or sorted by hash (then by begin)
-    mutable bool sorted_ = false;
-    mutable std::size_t lookups_ = 0;
-    std::size_t read_ = 0;              // bytes added so far
+    std::vector<Key> keys_;  // in the order of the file; once finished, by hash (then by begin)
+    std::size_t read_ = 0;   // bytes added so far
     bool blanksSinceLineStart_ = true;  // nothing but blanks since the last line start
     bool inKeyLine_ = false;
     std::size_t keyLineBegin_ = 0;  // of the key line being read: just after its '['
     std::string keyLine_;           // its bytes so far
     bool keyOpen_ = false;          // the last key pushed still waits for its end
     std::string scratch_;
-    mutable std::size_t keyLinesRead_ = 0;
+    std::size_t keyLinesRead_ = 0;
 };
 
 // One value as the registry's narrow-text interface gives it.

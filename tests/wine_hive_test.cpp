@@ -406,7 +406,13 @@ TEST(HiveIndex, KeysFoundWithoutReadingTheHiveAgain) {
         hive += "[Services\\\\S" + std::to_string(k) + "\\\\NetworkProvider] 1\n\"Name\"=\"" +
                 std::to_string(k) + "\"\n";
     const winehive::KeyIndex keys(hive);
-    const auto read = winehive::KeyIndex::inMemory(hive);
+    // Every key a lookup reads again comes through its Read.
+    std::size_t keysReadAgain = 0;
+    const auto inMemory = winehive::KeyIndex::inMemory(hive);
+    const winehive::KeyIndex::Read read = [&](std::size_t begin, std::size_t end) {
+        ++keysReadAgain;
+        return inMemory(begin, end);
+    };
     EXPECT_EQ(keys.keyLinesRead(), static_cast<std::size_t>(kKeys));
     std::size_t found = 0;
     for (int round = 0; round < 10; ++round) {
@@ -422,7 +428,8 @@ TEST(HiveIndex, KeysFoundWithoutReadingTheHiveAgain) {
         EXPECT_FALSE(keys.find("Services\\Missing" + std::to_string(round), read).has_value());
         EXPECT_FALSE(keys.find("Services\\S" + std::to_string(round), read).has_value());
     }
-    EXPECT_EQ(keys.keyLinesRead(), kKeys + found);
+    EXPECT_EQ(keys.keyLinesRead() + keysReadAgain, kKeys + found);
+    EXPECT_EQ(keys.keyLinesRead(), static_cast<std::size_t>(kKeys)) << "a lookup changes nothing";
 }
 
 // Two key lines of one path: the first is the key, as Wine loads it.

@@ -1,0 +1,173 @@
+// The index of a hive's keys: made in one pass over the file as it is read, then looked up
+// without change.
+#include <algorithm>
+#include <cstring>
+
+#include "orvcore/ascii.h"
+#include "wine_hive.h"
+#include "wine_hive_text.h"
+
+namespace winehive {
+namespace {
+
+using text::isBlank;
+using text::lineEnd;
+
+// Walks the path of the key line whose '[' is just before `pos`, decoded, with its ASCII letters
+// in lower case (the form in which key paths are compared), handing each byte to `sink`. False
+// when the line ends before its ']'. `scratch` holds what the decoder gives.
+template <typename Sink>
+bool walkKeyPath(std::string_view text, std::size_t pos, std::string& scratch, Sink&& sink) {
+    // Plain ASCII and the doubled backslash between pieces are taken in place; the decoder takes
+    // over from the first other escape or byte above 127.
+    for (;; ++pos) {
+        if (pos >= text.size()) return false;
+        const char c = text[pos];
+        if (c == ']') return true;
+        if (c == '\\') {
+            if (pos + 1 >= text.size() || text[pos + 1] != '\\') break;
+            sink('\\');
+            ++pos;
+            continue;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\n' || c == '\0') break;
+        sink(lowerAscii(c));
+    }
+    scratch.clear();
+    std::size_t units = 0;
+    if (!text::readString(text, pos, ']', scratch, units)) return false;
+    for (const char c : scratch) sink(lowerAscii(c));
+    return true;
+}
+
+// FNV-1a, over a path byte by byte as walkKeyPath gives it.
+class PathHash {
+public:
+    void operator()(char c) {
+        value_ = (value_ ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    }
+    std::uint64_t value() const { return value_; }
+
+private:
+    std::uint64_t value_ = 0xcbf29ce484222325ull;
+};
+
+}  // namespace
+
+KeyIndex::KeyIndex(std::string_view hive) {
+    add(hive);
+    finish();
+}
+
+void KeyIndex::add(std::string_view piece) {
+    // A key line is one whose first byte after blanks is '['. Key lines are a fifth of a hive's
+    // lines and '[' is rare elsewhere, so jumping from bracket to bracket passes over the value
+    // lines without looking at them one by one.
+    std::size_t at = 0;
+    while (at < piece.size()) {
+        if (inKeyLine_) {
+            const void* nl = std::memchr(piece.data() + at, '\n', piece.size() - at);
+            const std::size_t stop =
+                nl != nullptr
+                    ? static_cast<std::size_t>(static_cast<const char*>(nl) - piece.data())
+                    : piece.size();
+            keyLine_.append(piece.data() + at, stop - at);
+            if (nl == nullptr) break;
+            at = stop + 1;
+            endKeyLine(read_ + at);
+            inKeyLine_ = false;
+            blanksSinceLineStart_ = true;
+            continue;
+        }
+        const void* bracket = std::memchr(piece.data() + at, '[', piece.size() - at);
+        if (bracket == nullptr) {
+            blanksSinceLineStart_ = blanksToEnd(piece, at);
+            break;
+        }
+        const auto b = static_cast<std::size_t>(static_cast<const char*>(bracket) - piece.data());
+        std::size_t back = b;
+        while (back > at && isBlank(piece[back - 1])) --back;
+        const bool keyLine = back > at ? piece[back - 1] == '\n' : blanksSinceLineStart_;
+        at = b + 1;
+        if (keyLine) {
+            inKeyLine_ = true;
+            keyLineBegin_ = read_ + at;
+            keyLine_.clear();
+        } else {
+            blanksSinceLineStart_ = false;  // inside a value line
+        }
+    }
+    read_ += piece.size();
+}
+
+// Whether, at the end of `piece`, nothing but blanks has come since the last line start, given
+// that nothing but blanks had come before `from` when that was blanksSinceLineStart_.
+bool KeyIndex::blanksToEnd(std::string_view piece, std::size_t from) const {
+    std::size_t back = piece.size();
+    while (back > from && isBlank(piece[back - 1])) --back;
+    return back > from ? piece[back - 1] == '\n' : blanksSinceLineStart_;
+}
+
+// At the end of a key line, whose bytes keyLine_ holds, with `end` just past its line end: the key
+// before it ends here, and the line's own key begins.
+void KeyIndex::endKeyLine(std::size_t end) {
+    ++keyLinesRead_;
+    // The previous key's text reaches to the end of this line, so that a value continued onto
+    // it reads as it does in the whole file: cut short by a key line.
+    if (keyOpen_) keys_.back().end = end;
+    keyOpen_ = false;
+    PathHash hash;
+    if (walkKeyPath(keyLine_, 0, scratch_, hash)) {
+        keys_.push_back(Key{hash.value(), keyLineBegin_, end});
+        keyOpen_ = true;
+    }
+}
+
+void KeyIndex::finish() {
+    if (inKeyLine_) endKeyLine(read_);
+    inKeyLine_ = false;
+    blanksSinceLineStart_ = true;
+    if (keyOpen_) keys_.back().end = read_;
+    keyOpen_ = false;
+    keyLine_.clear();
+    keyLine_.shrink_to_fit();
+    // Sorted once, by hash and then by place in the file: a lookup halves the hashes, and of the
+    // keys of one path the first in the file is met first, as Wine keeps the first when it loads.
+    std::sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.begin < b.begin;
+    });
+    keys_.shrink_to_fit();
+}
+
+KeyIndex::Read KeyIndex::inMemory(std::string_view hive) {
+    return [hive](std::size_t begin, std::size_t end) {
+        if (begin >= hive.size()) return std::string();
+        return std::string(hive.substr(begin, end - begin));
+    };
+}
+
+std::optional<KeyIndex::Found> KeyIndex::find(std::string_view path, const Read& read) const {
+    PathHash hash;
+    for (const char c : path) hash(lowerAscii(c));
+    auto candidate =
+        std::lower_bound(keys_.begin(), keys_.end(), hash.value(),
+                         [](const Key& key, std::uint64_t h) { return key.hash < h; });
+    std::string scratch;
+    for (; candidate != keys_.end(); ++candidate) {
+        if (candidate->hash != hash.value()) break;
+        Found found{read(candidate->begin, candidate->end), 0};
+        std::size_t matched = 0;
+        bool equal = true;
+        const bool whole = walkKeyPath(found.text, 0, scratch, [&](char c) {
+            equal = equal && matched < path.size() && lowerAscii(path[matched]) == c;
+            ++matched;
+        });
+        if (!whole || !equal || matched != path.size()) continue;
+        const std::size_t end = lineEnd(found.text, 0);
+        found.values = end < found.text.size() ? end + 1 : end;
+        return found;
+    }
+    return std::nullopt;
+}
+
+}  // namespace winehive
