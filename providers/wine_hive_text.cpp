@@ -1,6 +1,7 @@
 // The header line, and UTF-16 data as UTF-8.
-#include "wine_hive.h"
 #include "wine_hive_text.h"
+
+#include "wine_hive.h"
 
 namespace winehive {
 

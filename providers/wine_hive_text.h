@@ -201,7 +201,7 @@ private:
 // Decodes the string at `pos` into UTF-8, appended to `out`, and adds its UTF-16 units to
 // `units`. Returns the offset past its delimiter, or nullopt when the string is cut off.
 inline std::optional<std::size_t> readString(std::string_view text, std::size_t pos, char delimiter,
-                                      std::string& out, std::size_t& units) {
+                                             std::string& out, std::size_t& units) {
     StringReader reader(text, pos, delimiter);
     Utf8Writer writer(out);
     for (char16_t unit;;) {

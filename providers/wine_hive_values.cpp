@@ -127,7 +127,6 @@ std::optional<std::size_t> readValue(std::string_view text, std::size_t pos, Val
     return std::nullopt;
 }
 
-
 }  // namespace
 
 bool nextValue(std::string_view hive, std::size_t& pos, Value& value) {
@@ -181,6 +180,5 @@ EnumResult enumValue(KeyValues& values, std::uint32_t index, char* name, std::ui
     dataSize = static_cast<std::uint32_t>(value->data.size());
     return EnumResult::Done;
 }
-
 
 }  // namespace winehive
