@@ -50,9 +50,9 @@ public:
         std::size_t values = 0;
     };
 
-    // The first key whose path equals `path` (pieces joined by single backslashes; ASCII letters
-    // match in either case, every other byte must be equal; the file's UTF-16 escapes are
-    // compared as UTF-8), read with `read`; nullopt when there is none.
+    // The first key whose path equals `path` (UTF-8, pieces joined by single backslashes), read
+    // with `read`; nullopt when there is none. Paths are compared as Wine's registry compares
+    // key names: as UTF-16, unit by unit, each folded by foldKeyUnit (wine_hive_case.h).
     std::optional<Found> find(std::string_view path, const Read& read) const;
 
     // The key lines read while the index was made: each line of the hive that opens a key, once.
@@ -62,7 +62,7 @@ public:
 
 private:
     struct Key {
-        std::uint64_t hash;  // of the path as compared: decoded, ASCII letters in lower case
+        std::uint64_t hash;  // of the path as compared: decoded and folded
         std::size_t begin;   // just after the key line's '['
         std::size_t end;     // the end of the next key line, or of the hive
     };
@@ -76,7 +76,6 @@ private:
     std::size_t keyLineBegin_ = 0;  // of the key line being read: just after its '['
     std::string keyLine_;           // its bytes so far
     bool keyOpen_ = false;          // the last key pushed still waits for its end
-    std::string scratch_;
     std::size_t keyLinesRead_ = 0;
 };
 

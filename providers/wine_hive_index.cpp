@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "orvcore/ascii.h"
+#include "platform/utf8.h"
 #include "wine_hive.h"
+#include "wine_hive_case.h"
 #include "wine_hive_text.h"
 
 namespace winehive {
@@ -13,11 +15,11 @@ namespace {
 using text::isBlank;
 using text::lineEnd;
 
-// Walks the path of the key line whose '[' is just before `pos`, decoded, with its ASCII letters
-// in lower case (the form in which key paths are compared), handing each byte to `sink`. False
-// when the line ends before its ']'. `scratch` holds what the decoder gives.
+// Walks the path of the key line whose '[' is just before `pos`, decoded and folded as key names
+// are compared (foldKeyUnit), handing each UTF-16 unit to `sink`. False when the line ends before
+// its ']'.
 template <typename Sink>
-bool walkKeyPath(std::string_view text, std::size_t pos, std::string& scratch, Sink&& sink) {
+bool walkKeyPath(std::string_view text, std::size_t pos, Sink&& sink) {
     // Plain ASCII and the doubled backslash between pieces are taken in place; the decoder takes
     // over from the first other escape or byte above 127.
     for (;; ++pos) {
@@ -26,26 +28,52 @@ bool walkKeyPath(std::string_view text, std::size_t pos, std::string& scratch, S
         if (c == ']') return true;
         if (c == '\\') {
             if (pos + 1 >= text.size() || text[pos + 1] != '\\') break;
-            sink('\\');
+            sink(u'\\');
             ++pos;
             continue;
         }
         if (static_cast<unsigned char>(c) >= 0x80 || c == '\n' || c == '\0') break;
-        sink(lowerAscii(c));
+        sink(static_cast<char16_t>(lowerAscii(c)));
     }
-    scratch.clear();
-    std::size_t units = 0;
-    if (!text::readString(text, pos, ']', scratch, units)) return false;
-    for (const char c : scratch) sink(lowerAscii(c));
-    return true;
+    text::StringReader reader(text, pos, ']');
+    for (char16_t unit;;) {
+        switch (reader.next(unit)) {
+            case text::StringReader::Step::Unit:
+                sink(foldKeyUnit(unit));
+                break;
+            case text::StringReader::Step::End:
+                return true;
+            case text::StringReader::Step::Broken:
+                return false;
+        }
+    }
 }
 
-// FNV-1a, over a path byte by byte as walkKeyPath gives it.
+// A path as find() takes it (UTF-8, pieces joined by single backslashes), as UTF-16 units folded
+// as walkKeyPath folds them. A byte that starts no character stands for U+FFFD, as it does in the
+// file.
+std::u16string foldedPath(std::string_view path) {
+    std::u16string units;
+    units.reserve(path.size());
+    while (!path.empty()) {
+        const utf8::Decoded d = utf8::decode(path);
+        path.remove_prefix(d.length);
+        if (!d.valid) {
+            units += text::kReplacement;
+        } else if (d.codePoint < 0x10000) {
+            units += foldKeyUnit(static_cast<char16_t>(d.codePoint));
+        } else {
+            units += static_cast<char16_t>(0xD800 + ((d.codePoint - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((d.codePoint - 0x10000) & 0x3FF));
+        }
+    }
+    return units;
+}
+
+// FNV-1a, over a path unit by unit as walkKeyPath gives it.
 class PathHash {
 public:
-    void operator()(char c) {
-        value_ = (value_ ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    }
+    void operator()(char16_t unit) { value_ = (value_ ^ unit) * 0x100000001b3ull; }
     std::uint64_t value() const { return value_; }
 
 private:
@@ -117,7 +145,7 @@ void KeyIndex::endKeyLine(std::size_t end) {
     if (keyOpen_) keys_.back().end = end;
     keyOpen_ = false;
     PathHash hash;
-    if (walkKeyPath(keyLine_, 0, scratch_, hash)) {
+    if (walkKeyPath(keyLine_, 0, hash)) {
         keys_.push_back(Key{hash.value(), keyLineBegin_, end});
         keyOpen_ = true;
     }
@@ -147,22 +175,21 @@ KeyIndex::Read KeyIndex::inMemory(std::string_view hive) {
 }
 
 std::optional<KeyIndex::Found> KeyIndex::find(std::string_view path, const Read& read) const {
+    const std::u16string units = foldedPath(path);
     PathHash hash;
-    for (const char c : path) hash(lowerAscii(c));
-    auto candidate =
-        std::lower_bound(keys_.begin(), keys_.end(), hash.value(),
-                         [](const Key& key, std::uint64_t h) { return key.hash < h; });
-    std::string scratch;
+    for (const char16_t unit : units) hash(unit);
+    auto candidate = std::lower_bound(keys_.begin(), keys_.end(), hash.value(),
+                                      [](const Key& key, std::uint64_t h) { return key.hash < h; });
     for (; candidate != keys_.end(); ++candidate) {
         if (candidate->hash != hash.value()) break;
         Found found{read(candidate->begin, candidate->end), 0};
         std::size_t matched = 0;
         bool equal = true;
-        const bool whole = walkKeyPath(found.text, 0, scratch, [&](char c) {
-            equal = equal && matched < path.size() && lowerAscii(path[matched]) == c;
+        const bool whole = walkKeyPath(found.text, 0, [&](char16_t unit) {
+            equal = equal && matched < units.size() && units[matched] == unit;
             ++matched;
         });
-        if (!whole || !equal || matched != path.size()) continue;
+        if (!whole || !equal || matched != units.size()) continue;
         const std::size_t end = lineEnd(found.text, 0);
         found.values = end < found.text.size() ? end + 1 : end;
         return found;

@@ -144,7 +144,7 @@ TEST(HiveFormat, EscapesAndUtf16) {
     }
 }
 
-TEST(HiveLookup, WholePathWithoutRegardToAsciiCase) {
+TEST(HiveLookup, WholePathWithoutRegardToCase) {
     const std::string hive = fixture("lookup.reg");
     const struct {
         const char* path;
@@ -164,10 +164,10 @@ TEST(HiveLookup, WholePathWithoutRegardToAsciiCase) {
         {"Software\\Non\xC3\xA9"
          "Ascii\\\xF0\x9F\x98\x80",
          "escaped piece"},
-        // Only ASCII letters fold: an upper-case E with acute is another name.
+        // Letters beyond ASCII fold too: an upper-case E with acute is the same name.
         {"Software\\Non\xC3\x89"
          "Ascii\\\xF0\x9F\x98\x80",
-         nullptr},
+         "escaped piece"},
         {"Software\\Raw\xC3\xA9", "raw bytes in the path"},
         {"", nullptr},
     };
@@ -188,6 +188,83 @@ TEST(HiveLookup, WholePathWithoutRegardToAsciiCase) {
     const std::vector<Value> first = valuesOf(hive, "Software\\Order");
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[1].name, "second");
+}
+
+// Key names compare as Wine's registry compares them, one UTF-16 unit at a time through its
+// lower-case table. Each row was seen under Wine 8: two keys made with regedit in a fresh prefix,
+// one of each name, are one key or two.
+TEST(HiveLookup, LetterCaseAsWinesRegistryFoldsIt) {
+    const struct {
+        const char* inFile;  // the key's name as the file holds it
+        const char* looked;  // the name looked up, UTF-8
+        bool same;
+    } cases[] = {
+        {"\\x00fcber",
+         "\xC3\x9C"
+         "ber",
+         true},  // über, Über
+        {"\xC3\xBC"
+         "ber",
+         "\xC3\x9C"
+         "BER",
+         true},                   // raw UTF-8 in the file
+        {"\\x0131", "I", false},  // dotless i is no I
+        {"\\x0131", "i", false},
+        {"\\x0130", "i", false},  // nor is the dotted capital I an i
+        {"\\x212a", "K", false},  // the Kelvin sign is no K
+        {"\\x212a", "k", false},
+        {"\\x2126", "\xCF\x89", false},                 // the Ohm sign is no omega
+        {"\\x1e9e", "\xC3\x9F", false},                 // capital sharp s and sharp s
+        {"\\x01c4", "\xC7\x86", true},                  // DZ with caron, dz with caron
+        {"\\x01c5", "\xC7\x86", false},                 // the title-case Dz is neither
+        {"\\x03a3", "\xCF\x83", true},                  // Sigma, sigma
+        {"\\x03c2", "\xCF\x83", false},                 // final sigma stays apart
+        {"\\x0414", "\xD0\xB4", true},                  // Cyrillic De, de
+        {"\\xff21", "\xEF\xBD\x81", true},              // fullwidth A, a
+        {"\\x1fbc", "\xE1\xBE\xB3", true},              // alpha with prosgegrammeni
+        {"\\xd801\\xdc00", "\xF0\x90\x90\xA8", false},  // Deseret: beyond U+FFFF, no fold
+        {"\\xd801\\xdc00", "\xF0\x90\x90\x80", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.inFile) + " looked up as " + c.looked);
+        const std::string hive = std::string("WINE REGISTRY Version 2\n[Software\\\\") + c.inFile +
+                                 "] 1\n\"which\"=\"it\"\n";
+        const winehive::KeyIndex keys(hive);
+        EXPECT_EQ(
+            keys.find(std::string("software\\") + c.looked, winehive::KeyIndex::inMemory(hive))
+                .has_value(),
+            c.same);
+    }
+}
+
+// A provider whose key differs from its Order entry only in the case of a letter beyond ASCII is
+// found, as the registry finds it.
+TEST(HiveLookup, ProviderKeyInAnotherCaseBeyondAscii) {
+    const std::string hive =
+        "WINE REGISTRY Version 2\n"
+        "[System\\\\CurrentControlSet\\\\Control\\\\NetworkProvider\\\\Order] 1\n"
+        "\"ProviderOrder\"=\"\\x00fcber,\\x00dcber,PLAIN\"\n"
+        "[System\\\\CurrentControlSet\\\\Services\\\\\\x00fcber\\\\NetworkProvider] 1\n"
+        "\"Name\"=\"lower umlaut key\"\n"
+        "[System\\\\CurrentControlSet\\\\Services\\\\plain\\\\NetworkProvider] 1\n"
+        "\"Name\"=\"plain\"\n";
+    const auto order = valuesOf(hive, "System\\CurrentControlSet\\Control\\NetworkProvider\\Order");
+    ASSERT_EQ(order.size(), 1u);
+    EXPECT_EQ(order[0].data, sz("\xC3\xBC"
+                                "ber,\xC3\x9C"
+                                "ber,PLAIN"));
+    for (const char* service : {"\xC3\xBC"
+                                "ber",
+                                "\xC3\x9C"
+                                "ber"}) {
+        SCOPED_TRACE(service);
+        const auto values = valuesOf(hive, std::string("System\\CurrentControlSet\\Services\\") +
+                                               service + "\\NetworkProvider");
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_EQ(values[0].data, sz("lower umlaut key"));
+    }
+    EXPECT_EQ(valuesOf(hive, "System\\CurrentControlSet\\Services\\PLAIN\\NetworkProvider").size(),
+              1u);
 }
 
 TEST(HiveDamage, DamagedValuesPassedOverOthersKept) {
