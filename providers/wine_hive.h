@@ -32,6 +32,13 @@ public:
     KeyIndex() = default;
     // The index of a hive held whole.
     explicit KeyIndex(std::string_view hive);
+    // An index of only the keys at or under `subtrees` (paths as find() takes them, compared as
+    // it compares them); with none, of every key. Only the keys kept cost more than a glance at
+    // their key line while the index is made, and only they take memory.
+    explicit KeyIndex(const std::vector<std::string_view>& subtrees);
+
+    // Whether the key at `path` would be kept: whether find() can find it.
+    bool covers(std::string_view path) const;
 
     // The hive's bytes, from its start, in pieces of any size, then finish() after the last; the
     // index is looked up only once it is finished, and does not change after that.
@@ -66,9 +73,11 @@ private:
         std::size_t begin;   // just after the key line's '['
         std::size_t end;     // the end of the next key line, or of the hive
     };
-    void endKeyLine(std::size_t end);
+    void endKeyLine(std::string_view line, std::size_t end);
+    bool kept(std::string_view line) const;
     bool blanksToEnd(std::string_view piece, std::size_t from) const;
 
+    std::vector<std::u16string> subtrees_;  // folded; none: every key
     std::vector<Key> keys_;  // in the order of the file; once finished, by hash (then by begin)
     std::size_t read_ = 0;   // bytes added so far
     bool blanksSinceLineStart_ = true;  // nothing but blanks since the last line start

@@ -70,6 +70,51 @@ std::u16string foldedPath(std::string_view path) {
     return units;
 }
 
+// Whether the key path of the key line `line` (its bytes from just after the '[') is `subtree`
+// (folded) or lies under it. The bytes are compared in place, ASCII folded, as long as they are
+// plain ASCII and doubled backslashes: that decides nearly every line at its first bytes. From
+// the first other escape or byte above 127 on, the line is decoded and folded as walkKeyPath
+// does, so that no spelling of a path in the file is judged otherwise than a lookup would judge
+// it.
+bool underSubtree(std::string_view line, const std::u16string& subtree) {
+    std::size_t pos = 0;
+    std::size_t matched = 0;
+    for (;; ++pos) {
+        if (pos >= line.size()) return false;
+        const char c = line[pos];
+        char16_t unit = 0;
+        if (c == '\\') {
+            if (pos + 1 >= line.size() || line[pos + 1] != '\\') break;
+            unit = u'\\';
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            break;
+        } else if (c == ']') {
+            return matched == subtree.size();  // the subtree's own key, or a shorter path
+        } else if (c == '\n' || c == '\0') {
+            return false;  // no key line
+        } else {
+            unit = static_cast<char16_t>(lowerAscii(c));
+        }
+        if (matched == subtree.size()) return unit == u'\\';
+        if (unit != subtree[matched++]) return false;
+        if (c == '\\') ++pos;
+    }
+    // The rest decoded: what follows the subtree's units must be the path's end or a backslash.
+    bool equal = true;
+    std::size_t units = 0;
+    char16_t after = 0;
+    if (!walkKeyPath(line, 0, [&](char16_t unit) {
+            if (units < subtree.size()) {
+                equal = equal && unit == subtree[units];
+            } else if (units == subtree.size()) {
+                after = unit;
+            }
+            ++units;
+        }))
+        return false;
+    return equal && units >= subtree.size() && (units == subtree.size() || after == u'\\');
+}
+
 // FNV-1a, over a path unit by unit as walkKeyPath gives it.
 class PathHash {
 public:
@@ -87,6 +132,20 @@ KeyIndex::KeyIndex(std::string_view hive) {
     finish();
 }
 
+KeyIndex::KeyIndex(const std::vector<std::string_view>& subtrees) {
+    for (const std::string_view subtree : subtrees) subtrees_.push_back(foldedPath(subtree));
+}
+
+bool KeyIndex::covers(std::string_view path) const {
+    if (subtrees_.empty()) return true;
+    const std::u16string units = foldedPath(path);
+    for (const std::u16string& subtree : subtrees_) {
+        if (units.compare(0, subtree.size(), subtree) != 0) continue;
+        if (units.size() == subtree.size() || units[subtree.size()] == u'\\') return true;
+    }
+    return false;
+}
+
 void KeyIndex::add(std::string_view piece) {
     // A key line is one whose first byte after blanks is '['. Key lines are a fifth of a hive's
     // lines and '[' is rare elsewhere, so jumping from bracket to bracket passes over the value
@@ -94,6 +153,7 @@ void KeyIndex::add(std::string_view piece) {
     std::size_t at = 0;
     while (at < piece.size()) {
         if (inKeyLine_) {
+            // A key line that began in an earlier piece.
             const void* nl = std::memchr(piece.data() + at, '\n', piece.size() - at);
             const std::size_t stop =
                 nl != nullptr
@@ -102,7 +162,7 @@ void KeyIndex::add(std::string_view piece) {
             keyLine_.append(piece.data() + at, stop - at);
             if (nl == nullptr) break;
             at = stop + 1;
-            endKeyLine(read_ + at);
+            endKeyLine(keyLine_, read_ + at);
             inKeyLine_ = false;
             blanksSinceLineStart_ = true;
             continue;
@@ -118,9 +178,20 @@ void KeyIndex::add(std::string_view piece) {
         const bool keyLine = back > at ? piece[back - 1] == '\n' : blanksSinceLineStart_;
         at = b + 1;
         if (keyLine) {
-            inKeyLine_ = true;
             keyLineBegin_ = read_ + at;
-            keyLine_.clear();
+            // Most key lines end within the piece they begin in, and are read where they are.
+            const void* nl = std::memchr(piece.data() + at, '\n', piece.size() - at);
+            if (nl != nullptr) {
+                const auto stop =
+                    static_cast<std::size_t>(static_cast<const char*>(nl) - piece.data());
+                endKeyLine(piece.substr(at, stop - at), read_ + stop + 1);
+                at = stop + 1;
+                blanksSinceLineStart_ = true;
+                continue;
+            }
+            inKeyLine_ = true;
+            keyLine_.assign(piece.data() + at, piece.size() - at);
+            break;
         } else {
             blanksSinceLineStart_ = false;  // inside a value line
         }
@@ -136,23 +207,34 @@ bool KeyIndex::blanksToEnd(std::string_view piece, std::size_t from) const {
     return back > from ? piece[back - 1] == '\n' : blanksSinceLineStart_;
 }
 
-// At the end of a key line, whose bytes keyLine_ holds, with `end` just past its line end: the key
-// before it ends here, and the line's own key begins.
-void KeyIndex::endKeyLine(std::size_t end) {
+// At the end of a key line, whose bytes from just after its '[' are `line`, with `end` just past
+// its line end: the key before it ends here, and the line's own key begins, when it is one the
+// index keeps.
+void KeyIndex::endKeyLine(std::string_view line, std::size_t end) {
     ++keyLinesRead_;
     // The previous key's text reaches to the end of this line, so that a value continued onto
     // it reads as it does in the whole file: cut short by a key line.
     if (keyOpen_) keys_.back().end = end;
     keyOpen_ = false;
+    if (!kept(line)) return;
     PathHash hash;
-    if (walkKeyPath(keyLine_, 0, hash)) {
+    if (walkKeyPath(line, 0, hash)) {
         keys_.push_back(Key{hash.value(), keyLineBegin_, end});
         keyOpen_ = true;
     }
 }
 
+// Whether the key of the key line `line` lies at or under one of the subtrees: when there are
+// none, every key does.
+bool KeyIndex::kept(std::string_view line) const {
+    if (subtrees_.empty()) return true;
+    for (const std::u16string& subtree : subtrees_)
+        if (underSubtree(line, subtree)) return true;
+    return false;
+}
+
 void KeyIndex::finish() {
-    if (inKeyLine_) endKeyLine(read_);
+    if (inKeyLine_) endKeyLine(keyLine_, read_);
     inKeyLine_ = false;
     blanksSinceLineStart_ = true;
     if (keyOpen_) keys_.back().end = read_;

@@ -550,6 +550,85 @@ TEST(HiveIndex, SameIndexFromPiecesOfAnySize) {
     }
 }
 
+// An index told which subtrees it serves keeps every key under them, however its key line spells
+// the path: escapes, bytes beyond ASCII, another letter case. A key it keeps is found exactly as
+// the index of every key finds it; a key it does not keep is one that no lookup of a path in the
+// subtrees could find.
+TEST(HiveIndex, SubtreesKeepEveryKeyUnderThemHoweverItIsWritten) {
+    const std::vector<std::string_view> subtrees = {
+        "System\\CurrentControlSet\\Control\\NetworkProvider\\Order",
+        "System\\CurrentControlSet\\Services", "Software\\\xC3\x9Cml\xC3\xA4ut"};
+    const struct {
+        const char* keyLine;  // as the file holds it, between the brackets
+        const char* path;     // the path looked up
+        bool kept;
+    } cases[] = {
+        {"System\\\\CurrentControlSet\\\\Services\\\\A\\\\NetworkProvider",
+         "System\\CurrentControlSet\\Services\\A\\NetworkProvider", true},
+        {"SYSTEM\\\\currentcontrolset\\\\SERVICES\\\\B", "System\\CurrentControlSet\\Services\\b",
+         true},
+        {"System\\\\CurrentControlSet\\\\Servic\\x65s\\\\C",
+         "System\\CurrentControlSet\\Services\\C", true},
+        {"\\x0053ystem\\\\CurrentControlSet\\\\Services\\\\D",
+         "System\\CurrentControlSet\\Services\\D", true},
+        // An escaped backslash joins pieces as a doubled one does.
+        {"System\\x005cCurrentControlSet\\\\Services\\x5c\\E",
+         "System\\CurrentControlSet\\Services\\E", true},
+        {"System\\\\CurrentControlSet\\\\Services\\\\\\x00fcber",
+         "System\\CurrentControlSet\\Services\\\xC3\x9C"
+         "ber",
+         true},
+        {"System\\\\CurrentControlSet\\\\Services", "System\\CurrentControlSet\\Services", true},
+        {"System\\\\CurrentControlSet\\\\Control\\\\NetworkProvider\\\\order",
+         "System\\CurrentControlSet\\Control\\NetworkProvider\\Order", true},
+        {"System\\\\CurrentControlSet\\\\Control\\\\NetworkProvider\\\\Order\\\\Sub",
+         "System\\CurrentControlSet\\Control\\NetworkProvider\\Order\\Sub", true},
+        {"software\\\\\\x00fcml\\x00e4ut\\\\x", "Software\\\xC3\x9Cml\xC3\xA4ut\\X", true},
+        {"Software\\\\\xC3\xBCml\xC3\xA4UT", "Software\\\xC3\x9Cml\xC3\xA4ut", true},
+        // Not under them: a longer or shorter piece, a letter that only looks the same, a
+        // neighbour.
+        {"System\\\\CurrentControlSet\\\\ServicesX\\\\F", "System\\CurrentControlSet\\ServicesX\\F",
+         false},
+        {"System\\\\CurrentControlSet\\\\Service", "System\\CurrentControlSet\\Service", false},
+        {"System\\\\CurrentControlSet\\\\Serv\xC4\xB1"
+         "ces\\\\G",
+         "System\\CurrentControlSet\\Serv\xC4\xB1"
+         "ces\\G",
+         false},
+        {"System\\\\CurrentControlSet\\\\Control\\\\NetworkProvider\\\\OrderX",
+         "System\\CurrentControlSet\\Control\\NetworkProvider\\OrderX", false},
+        {"System\\\\CurrentControlSet\\\\Control\\\\NetworkProvider",
+         "System\\CurrentControlSet\\Control\\NetworkProvider", false},
+        {"Software\\\\Classes\\\\CLSID\\\\H", "Software\\Classes\\CLSID\\H", false},
+        {"Software\\\\\\x00fcml\\x00e4utx", "Software\\\xC3\x9Cml\xC3\xA4utx", false},
+    };
+    std::string hive = "WINE REGISTRY Version 2\n";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        hive += std::string("[") + cases[i].keyLine + "] 1\n\"which\"=dword:" + std::to_string(i) +
+                "\n";
+    const winehive::KeyIndex every(hive);
+    const auto read = winehive::KeyIndex::inMemory(hive);
+    for (const std::size_t pieceSize :
+         {std::size_t{1}, std::size_t{5}, std::size_t{64}, hive.size()}) {
+        winehive::KeyIndex some(subtrees);
+        for (std::size_t at = 0; at < hive.size(); at += pieceSize)
+            some.add(std::string_view(hive).substr(at, pieceSize));
+        some.finish();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.keyLine) + " in pieces of " + std::to_string(pieceSize));
+            const auto all = every.find(c.path, read);
+            ASSERT_TRUE(all.has_value()) << "the index of every key finds it";
+            EXPECT_EQ(some.covers(c.path), c.kept);
+            const auto found = some.find(c.path, read);
+            ASSERT_EQ(found.has_value(), c.kept);
+            if (found) {
+                EXPECT_EQ(found->text, all->text);
+                EXPECT_EQ(found->values, all->values);
+            }
+        }
+    }
+}
+
 TEST(Utf16, ToUtf8) {
     const std::string r = "\xEF\xBF\xBD";
     EXPECT_EQ(winehive::utf16ToUtf8(std::string("A\0\xe9\0\x2d\x4e", 6)), "A\xC3\xA9\xE4\xB8\xAD");
