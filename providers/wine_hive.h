@@ -75,9 +75,16 @@ private:
     };
     void endKeyLine(std::string_view line, std::size_t end);
     bool kept(std::string_view line) const;
+    bool plainlyOutside(std::string_view text) const;
     bool blanksToEnd(std::string_view piece, std::size_t from) const;
 
-    std::vector<std::u16string> subtrees_;  // folded; none: every key
+    struct Subtree {
+        std::u16string units;  // folded
+        std::string plain;     // as the file spells it plainly, or empty (wine_hive_index.cpp)
+    };
+    std::vector<Subtree> subtrees_;  // none: every key
+    bool allPlain_ = true;           // every subtree has its plain spelling
+    std::size_t shared_ = 0;         // the bytes that all plain spellings begin with
     std::vector<Key> keys_;  // in the order of the file; once finished, by hash (then by begin)
     std::size_t read_ = 0;   // bytes added so far
     bool blanksSinceLineStart_ = true;  // nothing but blanks since the last line start

@@ -70,36 +70,39 @@ std::u16string foldedPath(std::string_view path) {
     return units;
 }
 
-// Whether the key path of the key line `line` (its bytes from just after the '[') is `subtree`
-// (folded) or lies under it. The bytes are compared in place, ASCII folded, as long as they are
-// plain ASCII and doubled backslashes: that decides nearly every line at its first bytes. From
-// the first other escape or byte above 127 on, the line is decoded and folded as walkKeyPath
-// does, so that no spelling of a path in the file is judged otherwise than a lookup would judge
-// it.
-bool underSubtree(std::string_view line, const std::u16string& subtree) {
-    std::size_t pos = 0;
-    std::size_t matched = 0;
-    for (;; ++pos) {
-        if (pos >= line.size()) return false;
-        const char c = line[pos];
-        char16_t unit = 0;
-        if (c == '\\') {
-            if (pos + 1 >= line.size() || line[pos + 1] != '\\') break;
-            unit = u'\\';
-        } else if (static_cast<unsigned char>(c) >= 0x80) {
-            break;
-        } else if (c == ']') {
-            return matched == subtree.size();  // the subtree's own key, or a shorter path
-        } else if (c == '\n' || c == '\0') {
-            return false;  // no key line
-        } else {
-            unit = static_cast<char16_t>(lowerAscii(c));
-        }
-        if (matched == subtree.size()) return unit == u'\\';
-        if (unit != subtree[matched++]) return false;
-        if (c == '\\') ++pos;
+// What a glance at a key line's first bytes tells of its key against a subtree.
+enum class Glance { Outside, Under, Decode, Unfinished };
+
+// A glance at `text`, the bytes of a key line from just after its '[' (all of the line, or the
+// part of it that has been read), against a subtree spelled `plain`: in ASCII, lower case, with
+// its backslashes doubled, as the file spells it plainly. The bytes are compared in place, ASCII
+// letters in either case. They decide nearly every line at its first bytes: where a byte that
+// starts an escape is met, the line must be decoded to be judged (Decode). A byte above 127
+// stands for a unit that folds to no ASCII letter, so it never spells a unit of `plain`.
+Glance glance(std::string_view text, std::string_view plain, std::size_t from = 0) {
+    const std::size_t n = std::min(text.size(), plain.size());
+    std::size_t k = from;
+    while (k < n && lowerAscii(text[k]) == plain[k]) ++k;
+    if (k == text.size()) return Glance::Unfinished;
+    const char b = text[k];
+    if (k < plain.size()) {
+        if (b == '\\') return Glance::Decode;
+        if (plain[k] != '\\' || static_cast<unsigned char>(b) >= 0x80) return Glance::Outside;
+        // Where the second backslash of a pair was wanted, the first began an escape.
+        std::size_t run = 0;
+        while (run < k && plain[k - 1 - run] == '\\') ++run;
+        return run % 2 == 1 ? Glance::Decode : Glance::Outside;
     }
-    // The rest decoded: what follows the subtree's units must be the path's end or a backslash.
+    if (b == ']') return Glance::Under;
+    if (b != '\\') return Glance::Outside;  // a longer piece
+    if (k + 1 == text.size()) return Glance::Unfinished;
+    return text[k + 1] == '\\' ? Glance::Under : Glance::Decode;
+}
+
+// Whether the key of the key line `line` is `subtree` (folded units) or lies under it, the line
+// decoded and folded as walkKeyPath does, so that no spelling of a path in the file is judged
+// otherwise than a lookup would judge it.
+bool decodedUnder(std::string_view line, const std::u16string& subtree) {
     bool equal = true;
     std::size_t units = 0;
     char16_t after = 0;
@@ -113,6 +116,18 @@ bool underSubtree(std::string_view line, const std::u16string& subtree) {
         }))
         return false;
     return equal && units >= subtree.size() && (units == subtree.size() || after == u'\\');
+}
+
+// The plain spelling of a subtree's folded units (see glance), or nothing when it has a unit
+// beyond ASCII.
+std::string plainSpelling(const std::u16string& units) {
+    std::string plain;
+    for (const char16_t unit : units) {
+        if (unit >= 0x80) return std::string();
+        plain += static_cast<char>(unit);
+        if (unit == u'\\') plain += '\\';
+    }
+    return plain;
 }
 
 // FNV-1a, over a path unit by unit as walkKeyPath gives it.
@@ -133,15 +148,30 @@ KeyIndex::KeyIndex(std::string_view hive) {
 }
 
 KeyIndex::KeyIndex(const std::vector<std::string_view>& subtrees) {
-    for (const std::string_view subtree : subtrees) subtrees_.push_back(foldedPath(subtree));
+    for (const std::string_view path : subtrees) {
+        Subtree subtree{foldedPath(path), std::string()};
+        subtree.plain = plainSpelling(subtree.units);
+        allPlain_ = allPlain_ && !subtree.plain.empty();
+        subtrees_.push_back(std::move(subtree));
+    }
+    // The bytes that every plain spelling begins with.
+    if (!allPlain_ || subtrees_.empty()) return;
+    shared_ = subtrees_[0].plain.size();
+    for (const Subtree& subtree : subtrees_) {
+        std::size_t k = 0;
+        while (k < shared_ && k < subtree.plain.size() && subtree.plain[k] == subtrees_[0].plain[k])
+            ++k;
+        shared_ = k;
+    }
 }
 
 bool KeyIndex::covers(std::string_view path) const {
     if (subtrees_.empty()) return true;
     const std::u16string units = foldedPath(path);
-    for (const std::u16string& subtree : subtrees_) {
-        if (units.compare(0, subtree.size(), subtree) != 0) continue;
-        if (units.size() == subtree.size() || units[subtree.size()] == u'\\') return true;
+    for (const Subtree& subtree : subtrees_) {
+        const std::size_t n = subtree.units.size();
+        if (units.compare(0, n, subtree.units) != 0) continue;
+        if (units.size() == n || units[n] == u'\\') return true;
     }
     return false;
 }
@@ -177,7 +207,12 @@ void KeyIndex::add(std::string_view piece) {
         while (back > at && isBlank(piece[back - 1])) --back;
         const bool keyLine = back > at ? piece[back - 1] == '\n' : blanksSinceLineStart_;
         at = b + 1;
-        if (keyLine) {
+        if (keyLine && !keyOpen_ && plainlyOutside(piece.substr(at))) {
+            // A key the index does not keep, and no key before it waits for this line's end:
+            // the rest of the line is passed over with the value lines after it.
+            ++keyLinesRead_;
+            blanksSinceLineStart_ = false;
+        } else if (keyLine) {
             keyLineBegin_ = read_ + at;
             // Most key lines end within the piece they begin in, and are read where they are.
             const void* nl = std::memchr(piece.data() + at, '\n', piece.size() - at);
@@ -224,13 +259,31 @@ void KeyIndex::endKeyLine(std::string_view line, std::size_t end) {
     }
 }
 
-// Whether the key of the key line `line` lies at or under one of the subtrees: when there are
-// none, every key does.
+// Whether the key of the key line `line` (all of it, from just after its '[') lies at or under
+// one of the subtrees: when there are none, every key does.
 bool KeyIndex::kept(std::string_view line) const {
     if (subtrees_.empty()) return true;
-    for (const std::u16string& subtree : subtrees_)
-        if (underSubtree(line, subtree)) return true;
+    for (const Subtree& subtree : subtrees_) {
+        const Glance seen = subtree.plain.empty() ? Glance::Decode : glance(line, subtree.plain);
+        if (seen == Glance::Under) return true;
+        if (seen == Glance::Decode && decodedUnder(line, subtree.units)) return true;
+    }
     return false;
+}
+
+// Whether a glance at the start of a key line, `text`, shows that its key lies under none of the
+// subtrees.
+bool KeyIndex::plainlyOutside(std::string_view text) const {
+    if (subtrees_.empty() || !allPlain_) return false;
+    // Most key lines part from every subtree within the bytes that the subtrees share.
+    const std::string_view shared(subtrees_.front().plain.data(), shared_);
+    const std::size_t n = std::min(text.size(), shared.size());
+    std::size_t k = 0;
+    while (k < n && lowerAscii(text[k]) == shared[k]) ++k;
+    if (k < n) return glance(text, shared, k) == Glance::Outside;
+    for (const Subtree& subtree : subtrees_)
+        if (glance(text, subtree.plain, k) != Glance::Outside) return false;
+    return true;
 }
 
 void KeyIndex::finish() {
