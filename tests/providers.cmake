@@ -16,3 +16,10 @@ target_compile_definitions(orv_provider_test_support INTERFACE
   ORV_HIVE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures/hive")
 
 set(ORV_PROVIDER_TEST_LIBS orvproviders orvwinehive orv_provider_test_support)
+
+# The committed table of key-name case against its generator and its sources (a shell test: not
+# in the Windows build, whose tests run under Wine).
+if(NOT WIN32)
+  add_test(NAME hive.key_case_table
+           COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/key_case_table_check.sh ${PROJECT_SOURCE_DIR})
+endif()
