@@ -82,9 +82,10 @@ private:
         std::u16string units;  // folded
         std::string plain;     // as the file spells it plainly, or empty (wine_hive_index.cpp)
     };
-    std::vector<Subtree> subtrees_;  // none: every key
-    bool allPlain_ = true;           // every subtree has its plain spelling
-    std::size_t shared_ = 0;         // the bytes that all plain spellings begin with
+    std::vector<Subtree> subtrees_;   // none: every key
+    bool allPlain_ = true;            // every subtree has its plain spelling
+    std::string shared_;              // the bytes that all plain spellings begin with
+    std::vector<bool> secondOfPair_;  // for each of them: a backslash that ends a pair
     std::vector<Key> keys_;  // in the order of the file; once finished, by hash (then by begin)
     std::size_t read_ = 0;   // bytes added so far
     bool blanksSinceLineStart_ = true;  // nothing but blanks since the last line start

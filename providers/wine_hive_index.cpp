@@ -15,6 +15,16 @@ namespace {
 using text::isBlank;
 using text::lineEnd;
 
+// lowerAscii of each byte, looked up.
+constexpr struct LowerAscii {
+    char byte[256];
+    constexpr LowerAscii() : byte() {
+        for (int b = 0; b < 256; ++b)
+            byte[b] = static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+    }
+    char operator[](unsigned char b) const { return byte[b]; }
+} kLowerAscii;
+
 // Walks the path of the key line whose '[' is just before `pos`, decoded and folded as key names
 // are compared (foldKeyUnit), handing each UTF-16 unit to `sink`. False when the line ends before
 // its ']'.
@@ -154,14 +164,20 @@ KeyIndex::KeyIndex(const std::vector<std::string_view>& subtrees) {
         allPlain_ = allPlain_ && !subtree.plain.empty();
         subtrees_.push_back(std::move(subtree));
     }
-    // The bytes that every plain spelling begins with.
+    // The bytes that every plain spelling begins with, and which of its backslashes are the
+    // second of a pair.
     if (!allPlain_ || subtrees_.empty()) return;
-    shared_ = subtrees_[0].plain.size();
+    shared_ = subtrees_.front().plain;
     for (const Subtree& subtree : subtrees_) {
         std::size_t k = 0;
-        while (k < shared_ && k < subtree.plain.size() && subtree.plain[k] == subtrees_[0].plain[k])
+        while (k < shared_.size() && k < subtree.plain.size() && subtree.plain[k] == shared_[k])
             ++k;
-        shared_ = k;
+        shared_.resize(k);
+    }
+    bool pairOpen = false;  // the byte before is the first backslash of a pair
+    for (const char c : shared_) {
+        secondOfPair_.push_back(pairOpen && c == '\\');
+        pairOpen = c == '\\' && !pairOpen;
     }
 }
 
@@ -276,11 +292,14 @@ bool KeyIndex::kept(std::string_view line) const {
 bool KeyIndex::plainlyOutside(std::string_view text) const {
     if (subtrees_.empty() || !allPlain_) return false;
     // Most key lines part from every subtree within the bytes that the subtrees share.
-    const std::string_view shared(subtrees_.front().plain.data(), shared_);
-    const std::size_t n = std::min(text.size(), shared.size());
+    const std::size_t n = std::min(text.size(), shared_.size());
     std::size_t k = 0;
-    while (k < n && lowerAscii(text[k]) == shared[k]) ++k;
-    if (k < n) return glance(text, shared, k) == Glance::Outside;
+    while (k < n && kLowerAscii[static_cast<unsigned char>(text[k])] == shared_[k]) ++k;
+    if (k < n) {
+        if (text[k] == '\\') return false;  // an escape, which may spell the byte wanted
+        // Where the second backslash of a pair was wanted, the first began an escape.
+        return shared_[k] != '\\' || !secondOfPair_[k];
+    }
     for (const Subtree& subtree : subtrees_)
         if (glance(text, subtree.plain, k) != Glance::Outside) return false;
     return true;
