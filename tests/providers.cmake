@@ -23,3 +23,13 @@ if(NOT WIN32)
   add_test(NAME hive.key_case_table
            COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/key_case_table_check.sh ${PROJECT_SOURCE_DIR})
 endif()
+
+# The registry of Linux itself, over hives in prefixes of the tests' own: a binary of its own,
+# since the unit-test binary's registry is the double.
+if(NOT WIN32)
+  add_executable(registry_wine_hive_tests ${CMAKE_CURRENT_LIST_DIR}/registry_wine_hive_test.cpp)
+  target_link_libraries(registry_wine_hive_tests PRIVATE orvregistry orvwinehive orvproviders_headers
+                                                         GTest::gtest_main)
+  orv_warnings(registry_wine_hive_tests)
+  orv_gtest_discover(registry_wine_hive_tests)
+endif()
