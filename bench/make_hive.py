@@ -3,10 +3,14 @@
 
     make_hive.py SOURCE SIZE_MIB OUT
 
-OUT holds every key of SOURCE, with filler keys of the kind an installed machine gathers (class
-registrations, each with a few values) added until the file is SIZE_MIB MiB, and the keys that
-the provider listing reads (the provider order and each provider's NetworkProvider key) moved to
-the end, where a reader that walks the file meets them last."""
+OUT holds every key of SOURCE, with filler keys added until the file is SIZE_MIB MiB, spread the
+way an installed machine gathers them: most under Software\\Classes (class and interface
+registrations, type libraries, file types), some under other software and under
+System\\CurrentControlSet\\Control (device classes), and some thousands under
+System\\CurrentControlSet\\Services (services with their parameters, beside the keys that the
+listing opens). The keys that the provider listing reads (the provider order and each provider's
+NetworkProvider key) are moved to the end, where a reader that walks the file meets them last.
+So a reader that passes over keys by their path still meets filler where the listing looks."""
 import re
 import sys
 
@@ -28,24 +32,88 @@ others = [s for s in sections if not wanted.match(s)]
 if not listed:
     sys.exit(f"make_hive.py: {source} holds no network provider keys")
 
+# Of every 100 filler keys: 80 under Software\Classes, 10 under other software, 5 device classes
+# under Control, 5 under Services (at most kServiceKeys of them: an installed machine has a few
+# thousand service keys, whatever else it holds).
+kServiceKeys = 6000
 
-def filler(i):
-    guid = f"{{{i:08X}-BE7C-4F1E-9A3D-{i * 2654435761 % (1 << 48):012X}}}"
+
+def guid(i):
+    return f"{{{i:08X}-BE7C-4F1E-9A3D-{i * 2654435761 % (1 << 48):012X}}}"
+
+
+def stamp(i):
+    return f"1735550000\n#time=1db5a{i % 0xFFFFFFF:07x}000000\n"
+
+
+def classes(i):
+    g, kind = guid(i), i % 4
+    if kind == 0:
+        return (
+            f"[Software\\\\Classes\\\\CLSID\\\\{g}\\\\InprocServer32] {stamp(i)}"
+            f'@="C:\\\\windows\\\\system32\\\\benchfill{i % 997}.dll"\n'
+            f'"ThreadingModel"="Both"\n\n'
+        )
+    if kind == 1:
+        return (
+            f"[Software\\\\Classes\\\\Interface\\\\{g}\\\\ProxyStubClsid32] {stamp(i)}"
+            f'@="{guid(i + 1)}"\n\n'
+        )
+    if kind == 2:
+        return (
+            f"[Software\\\\Classes\\\\TypeLib\\\\{g}\\\\1.0\\\\0\\\\win64] {stamp(i)}"
+            f'@="C:\\\\windows\\\\system32\\\\benchlib{i % 89}.tlb"\n\n'
+        )
     return (
-        f"[Software\\\\Classes\\\\CLSID\\\\{guid}\\\\InprocServer32] 1735550000\n"
-        f"#time=1db5a{i % 0xFFFFFFF:07x}000000\n"
-        f'@="C:\\\\windows\\\\system32\\\\benchfill{i % 997}.dll"\n'
-        f'"ThreadingModel"="Both"\n'
+        f"[Software\\\\Classes\\\\BenchFile.Type{i}\\\\shell\\\\open\\\\command] {stamp(i)}"
+        f'@="\\"C:\\\\Program Files\\\\Bench\\\\open{i % 31}.exe\\" \\"%1\\""\n\n'
+    )
+
+
+def software(i):
+    return (
+        f"[Software\\\\BenchVendor{i % 53}\\\\Product{i % 211}\\\\Settings{i}] {stamp(i)}"
+        f'"InstallPath"="C:\\\\Program Files\\\\Bench{i % 211}"\n'
         f'"Version"=dword:{i:08x}\n\n'
+    )
+
+
+def device_class(i):
+    return (
+        f"[System\\\\CurrentControlSet\\\\Control\\\\Class\\\\{guid(i)}\\\\{i % 10000:04d}] "
+        f"{stamp(i)}"
+        f'"DriverDesc"="Bench device {i}"\n'
+        f'"ProviderName"="Bench"\n\n'
+    )
+
+
+def service(n, i):
+    # Each service has its key, a Parameters key and an Enum key.
+    name = f"BenchSvc{n // 3}"
+    sub = ("", "\\\\Parameters", "\\\\Enum")[n % 3]
+    return (
+        f"[System\\\\CurrentControlSet\\\\Services\\\\{name}{sub}] {stamp(i)}"
+        f'"ImagePath"="C:\\\\windows\\\\system32\\\\{name}.sys"\n'
+        f'"Start"=dword:00000003\n\n'
     )
 
 
 with open(out, "w", encoding="utf-8", errors="surrogateescape", newline="") as f:
     written = f.write(header) + sum(f.write(s) for s in others)
     tail = sum(len(s.encode("utf-8", "surrogateescape")) for s in listed)
-    i = 0
+    i = services = 0
     while written + tail < target:
-        written += f.write(filler(i))
+        slot = i % 100
+        if slot < 80:
+            key = classes(i)
+        elif slot < 90:
+            key = software(i)
+        elif slot < 95 or services >= kServiceKeys:
+            key = device_class(i)
+        else:
+            key = service(services, i)
+            services += 1
+        written += f.write(key)
         i += 1
     for s in listed:
         f.write(s)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/utf8.h"
 #include "wine_hive.h"
@@ -124,6 +125,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (again.has_value() != first.has_value() ||
         (again && (again->text != first->text || again->values != first->values)))
         fault("a key found otherwise when the hive comes in pieces");
+    // An index of some subtrees only (the path's first piece, its first two pieces, and one of
+    // the listing's) finds each path they cover as the index of every key does, and no other.
+    const std::size_t firstPiece = path.find('\\');
+    const std::size_t secondPiece =
+        firstPiece == std::string_view::npos ? firstPiece : path.find('\\', firstPiece + 1);
+    const std::vector<std::string_view> subtrees = {path.substr(0, firstPiece),
+                                                    path.substr(0, secondPiece),
+                                                    "System\\CurrentControlSet\\Services"};
+    for (const std::size_t taken : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+        winehive::KeyIndex some(
+            std::vector<std::string_view>(subtrees.begin() + taken, subtrees.end()));
+        for (std::size_t at = 0; at < hive.size(); at += pieceSize)
+            some.add(hive.substr(at, pieceSize));
+        some.finish();
+        const auto found = some.find(path, winehive::KeyIndex::inMemory(hive));
+        if (!some.covers(path)) {
+            if (found) fault("a key found outside the subtrees of the index");
+        } else if (found.has_value() != first.has_value() ||
+                   (found && (found->text != first->text || found->values != first->values))) {
+            fault("a key under the subtrees found otherwise than by the index of every key");
+        }
+    }
     if (!utf8::isValid(winehive::utf16ToUtf8(hive))) fault("UTF-16 that gives invalid UTF-8");
     return 0;
 }

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr std::string_view kControlPath = "System\\CurrentControlSet\\Control";
 constexpr std::string_view kServicesPath = "System\\CurrentControlSet\\Services";
+constexpr std::string_view kOrderPath =
+    "System\\CurrentControlSet\\Control\\NetworkProvider\\Order";
 constexpr std::string_view kProviderFolder = "NetworkProvider";
-constexpr std::string_view kOrderKeyName = "Order";
 constexpr std::string_view kPathSeparator = "\\";
 constexpr char kListSeparator = ',';
 constexpr std::string_view kNameValue = "Name";
@@ -195,13 +195,10 @@ void listProvidersOf(ListingBuffers& buffers, std::size_t dataSize) {
 }  // namespace
 
 int displayNetworkProviders() {
+    // The listing opens the Order key, and a key under each service.
+    registry::expectKeysUnder({kOrderPath, kServicesPath});
     ListingBuffers buffers;
-    BoundedText(buffers.keyPath, ListingBuffers::kKeyPathCapacity)
-        .append(kControlPath)
-        .append(kPathSeparator)
-        .append(kProviderFolder)
-        .append(kPathSeparator)
-        .append(kOrderKeyName);
+    BoundedText(buffers.keyPath, ListingBuffers::kKeyPathCapacity).append(kOrderPath);
     const registry::Key orderKey = registry::openMachineKey(buffers.keyPath);
     if (!orderKey) return kExitFailure;
 

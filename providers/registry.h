@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 
@@ -26,6 +27,12 @@ struct KeyClose {
     void operator()(KeyState* key) const noexcept;
 };
 using Key = std::unique_ptr<KeyState, KeyClose>;
+
+// Says where the keys opened from now on lie: at or under these paths (as openMachineKey takes
+// them). A backend that reads the whole registry to find a key may then keep only those keys; a
+// key opened elsewhere is still found, at the cost of another read. Until this is called, and
+// after it is called with no path, keys may lie anywhere.
+void expectKeysUnder(std::initializer_list<std::string_view> subtrees);
 
 // Opens the key at `path` (relative to the local machine's root, pieces joined by backslashes)
 // for reading. Empty when it did not open, whatever the reason: it is missing, or reading it is

@@ -47,6 +47,9 @@ EnumStatus enumValue(const Key& key, std::uint32_t index, char* name, std::uint3
     }
 }
 
+// The registry of Windows finds each key by itself: there is nothing to prepare.
+void expectKeysUnder(std::initializer_list<std::string_view> /*subtrees*/) {}
+
 Character firstCharacter(std::string_view text) { return singleByteCharacter(text); }
 
 }  // namespace registry

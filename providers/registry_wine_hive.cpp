@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/handles_posix.h"
 #include "registry.h"
@@ -45,6 +46,7 @@ std::optional<std::string> hivePath() {
 // The machine hive: the file, open, and the index of its keys. A key's bytes are read when it
 // is opened, from where the index found it.
 struct Hive {
+    explicit Hive(const std::vector<std::string_view>& subtrees) : keys(subtrees) {}
     UniqueFd file;
     winehive::KeyIndex keys;
 };
@@ -70,10 +72,10 @@ std::string readSpan(int file, std::size_t begin, std::size_t end) {
 // it is read, or later, gives other bytes, never a fault: at worst another listing or none.
 // Wine itself saves a hive by writing a new file and renaming it over the old one, so that what
 // it leaves is whole.
-std::shared_ptr<const Hive> readHive() {
+std::shared_ptr<const Hive> readHive(const std::vector<std::string_view>& subtrees) {
     const auto path = hivePath();
     if (!path) return nullptr;
-    auto hive = std::make_shared<Hive>();
+    auto hive = std::make_shared<Hive>(subtrees);
     // Non-blocking, so that a FIFO or a device put in the file's place cannot stall the command;
     // only a regular file is read.
     hive->file.reset(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -84,7 +86,9 @@ std::shared_ptr<const Hive> readHive() {
         return nullptr;
     const auto size = static_cast<std::size_t>(info.st_size);
 
-    static constexpr std::size_t kPieceSize = 128 * 1024;
+    // Pieces that stay in the processor's cache while the index reads them: larger ones cost
+    // more in copying than they save in calls.
+    static constexpr std::size_t kPieceSize = 32 * 1024;
     const std::unique_ptr<char[]> piece(new char[kPieceSize]);
     std::size_t done = 0;
     while (done < size) {
@@ -110,6 +114,12 @@ std::weak_ptr<const Hive>& currentHive() {
     return hive;
 }
 
+// Where the caller said the keys it opens lie; empty: anywhere.
+std::vector<std::string>& expectedSubtrees() {
+    static std::vector<std::string> subtrees;
+    return subtrees;
+}
+
 }  // namespace
 
 namespace registry {
@@ -125,10 +135,20 @@ struct KeyState {
 
 void KeyClose::operator()(KeyState* key) const noexcept { delete key; }
 
+void expectKeysUnder(std::initializer_list<std::string_view> subtrees) {
+    expectedSubtrees().assign(subtrees.begin(), subtrees.end());
+}
+
 Key openMachineKey(const char* path) {
     std::shared_ptr<const Hive> hive = currentHive().lock();
+    // A key that the hive being read does not index takes a reading of its own: of the subtrees
+    // expected when it lies in one of them, of every key otherwise.
+    if (hive != nullptr && !hive->keys.covers(path)) hive = nullptr;
     if (hive == nullptr) {
-        hive = readHive();
+        std::vector<std::string_view> subtrees(expectedSubtrees().begin(),
+                                               expectedSubtrees().end());
+        if (!winehive::KeyIndex(subtrees).covers(path)) subtrees.clear();
+        hive = readHive(subtrees);
         if (hive == nullptr) return Key();
         currentHive() = hive;
     }

@@ -32,8 +32,16 @@ public:
     KeyIndex() = default;
     // The index of a hive held whole.
     explicit KeyIndex(std::string_view hive);
+    // An index of only the keys at or under `subtrees` (paths as find() takes them, compared as
+    // it compares them); with none, of every key. Only the keys kept cost more than a glance at
+    // their key line while the index is made, and only they take memory.
+    explicit KeyIndex(const std::vector<std::string_view>& subtrees);
 
-    // The hive's bytes, from its start, in pieces of any size, then finish() after the last.
+    // Whether the key at `path` would be kept: whether find() can find it.
+    bool covers(std::string_view path) const;
+
+    // The hive's bytes, from its start, in pieces of any size, then finish() after the last; the
+    // index is looked up only once it is finished, and does not change after that.
     void add(std::string_view piece);
     void finish();
 
@@ -49,36 +57,43 @@ public:
         std::size_t values = 0;
     };
 
-    // The first key whose path equals `path` (pieces joined by single backslashes; ASCII letters
-    // match in either case, every other byte must be equal; the file's UTF-16 escapes are
-    // compared as UTF-8), read with `read`; nullopt when there is none.
+    // The first key whose path equals `path` (UTF-8, pieces joined by single backslashes), read
+    // with `read`; nullopt when there is none. Paths are compared as Wine's registry compares
+    // key names: as UTF-16, unit by unit, each folded by foldKeyUnit (wine_hive_case.h).
     std::optional<Found> find(std::string_view path, const Read& read) const;
 
-    // The key lines read so far: each line of the hive that opens a key once, while the index
-    // is made; then for each lookup only the line of the key it finds (and, rarely, one whose
-    // path shares its hash).
+    // The key lines read while the index was made: each line of the hive that opens a key, once.
+    // A lookup reads again, through its Read, only the key it finds (and, rarely, one whose path
+    // shares its hash).
     std::size_t keyLinesRead() const { return keyLinesRead_; }
 
 private:
     struct Key {
-        std::uint64_t hash;  // of the path as compared: decoded, ASCII letters in lower case
+        std::uint64_t hash;  // of the path as compared: decoded and folded
         std::size_t begin;   // just after the key line's '['
         std::size_t end;     // the end of the next key line, or of the hive
     };
-    void endKeyLine(std::size_t end);
+    void endKeyLine(std::string_view line, std::size_t end);
+    bool kept(std::string_view line) const;
+    bool plainlyOutside(std::string_view text) const;
     bool blanksToEnd(std::string_view piece, std::size_t from) const;
 
-    mutable std::vector<Key> keys_;  // in the order of the file, or sorted by hash (then by begin)
-    mutable bool sorted_ = false;
-    mutable std::size_t lookups_ = 0;
-    std::size_t read_ = 0;              // bytes added so far
+    struct Subtree {
+        std::u16string units;  // folded
+        std::string plain;     // as the file spells it plainly, or empty (wine_hive_index.cpp)
+    };
+    std::vector<Subtree> subtrees_;   // none: every key
+    bool allPlain_ = true;            // every subtree has its plain spelling
+    std::string shared_;              // the bytes that all plain spellings begin with
+    std::vector<bool> secondOfPair_;  // for each of them: a backslash that ends a pair
+    std::vector<Key> keys_;  // in the order of the file; once finished, by hash (then by begin)
+    std::size_t read_ = 0;   // bytes added so far
     bool blanksSinceLineStart_ = true;  // nothing but blanks since the last line start
     bool inKeyLine_ = false;
     std::size_t keyLineBegin_ = 0;  // of the key line being read: just after its '['
     std::string keyLine_;           // its bytes so far
     bool keyOpen_ = false;          // the last key pushed still waits for its end
-    std::string scratch_;
-    mutable std::size_t keyLinesRead_ = 0;
+    std::size_t keyLinesRead_ = 0;
 };
 
 // One value as the registry's narrow-text interface gives it.

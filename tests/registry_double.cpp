@@ -15,6 +15,7 @@ constexpr std::uint32_t kDataCapacity = 256;
 
 struct State {
     std::map<std::string, Key> keys;
+    std::optional<std::vector<std::string>> expected;  // what expectKeysUnder said last
     Text text = Text::SingleByte;
     int opens = 0;
     Journal journal;
@@ -32,6 +33,19 @@ const Key* findKey(std::string_view path) {
 }
 
 void misuse(const std::string& what) { state().journal.misuses.push_back(what); }
+
+// Whether `path` lies at or under one of the subtrees last expected (ASCII letters in either
+// case, as findKey compares).
+bool expected(std::string_view path) {
+    if (!state().expected) return false;
+    for (const std::string& subtree : *state().expected) {
+        if (path.size() < subtree.size() ||
+            !equalsIgnoringAsciiCase(path.substr(0, subtree.size()), subtree))
+            continue;
+        if (path.size() == subtree.size() || path[subtree.size()] == '\\') return true;
+    }
+    return state().expected->empty();
+}
 
 registry::Character characterOf(std::string_view text) {
     return state().text == Text::Utf8 ? registry::utf8Character(text)
@@ -80,7 +94,14 @@ void KeyClose::operator()(KeyState* key) const noexcept {
     delete key;
 }
 
+void expectKeysUnder(std::initializer_list<std::string_view> subtrees) {
+    state().expected.emplace(subtrees.begin(), subtrees.end());
+}
+
 Key openMachineKey(const char* path) {
+    // A listing that does not say first where its keys lie, or opens one elsewhere, makes the
+    // registry of Linux read the machine hive more than once.
+    if (!expected(path)) misuse(std::string("a key opened where none was expected: ") + path);
     const registry_double::Key* key = findKey(path);
     if (key == nullptr) {
         state().journal.missedPaths.emplace_back(path);

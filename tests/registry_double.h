@@ -42,7 +42,8 @@ struct Journal {
     std::vector<std::string> missedPaths;  // in order, each path that did not
     int closes = 0;
     int stillOpen = 0;
-    // Calls the listing must never make: sizes other than the buffers' capacities, an empty key.
+    // Calls the listing must never make: sizes other than the buffers' capacities, an empty key,
+    // a key opened outside the subtrees it said it would open keys in (or before it said any).
     std::vector<std::string> misuses;
 };
 

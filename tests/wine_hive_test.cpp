@@ -144,7 +144,7 @@ TEST(HiveFormat, EscapesAndUtf16) {
     }
 }
 
-TEST(HiveLookup, WholePathWithoutRegardToAsciiCase) {
+TEST(HiveLookup, WholePathWithoutRegardToCase) {
     const std::string hive = fixture("lookup.reg");
     const struct {
         const char* path;
@@ -164,10 +164,10 @@ TEST(HiveLookup, WholePathWithoutRegardToAsciiCase) {
         {"Software\\Non\xC3\xA9"
          "Ascii\\\xF0\x9F\x98\x80",
          "escaped piece"},
-        // Only ASCII letters fold: an upper-case E with acute is another name.
+        // Letters beyond ASCII fold too: an upper-case E with acute is the same name.
         {"Software\\Non\xC3\x89"
          "Ascii\\\xF0\x9F\x98\x80",
-         nullptr},
+         "escaped piece"},
         {"Software\\Raw\xC3\xA9", "raw bytes in the path"},
         {"", nullptr},
     };
@@ -188,6 +188,83 @@ TEST(HiveLookup, WholePathWithoutRegardToAsciiCase) {
     const std::vector<Value> first = valuesOf(hive, "Software\\Order");
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[1].name, "second");
+}
+
+// Key names compare as Wine's registry compares them, one UTF-16 unit at a time through its
+// lower-case table. Each row was seen under Wine 8: two keys made with regedit in a fresh prefix,
+// one of each name, are one key or two.
+TEST(HiveLookup, LetterCaseAsWinesRegistryFoldsIt) {
+    const struct {
+        const char* inFile;  // the key's name as the file holds it
+        const char* looked;  // the name looked up, UTF-8
+        bool same;
+    } cases[] = {
+        {"\\x00fcber",
+         "\xC3\x9C"
+         "ber",
+         true},  // über, Über
+        {"\xC3\xBC"
+         "ber",
+         "\xC3\x9C"
+         "BER",
+         true},                   // raw UTF-8 in the file
+        {"\\x0131", "I", false},  // dotless i is no I
+        {"\\x0131", "i", false},
+        {"\\x0130", "i", false},  // nor is the dotted capital I an i
+        {"\\x212a", "K", false},  // the Kelvin sign is no K
+        {"\\x212a", "k", false},
+        {"\\x2126", "\xCF\x89", false},                 // the Ohm sign is no omega
+        {"\\x1e9e", "\xC3\x9F", false},                 // capital sharp s and sharp s
+        {"\\x01c4", "\xC7\x86", true},                  // DZ with caron, dz with caron
+        {"\\x01c5", "\xC7\x86", false},                 // the title-case Dz is neither
+        {"\\x03a3", "\xCF\x83", true},                  // Sigma, sigma
+        {"\\x03c2", "\xCF\x83", false},                 // final sigma stays apart
+        {"\\x0414", "\xD0\xB4", true},                  // Cyrillic De, de
+        {"\\xff21", "\xEF\xBD\x81", true},              // fullwidth A, a
+        {"\\x1fbc", "\xE1\xBE\xB3", true},              // alpha with prosgegrammeni
+        {"\\xd801\\xdc00", "\xF0\x90\x90\xA8", false},  // Deseret: beyond U+FFFF, no fold
+        {"\\xd801\\xdc00", "\xF0\x90\x90\x80", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.inFile) + " looked up as " + c.looked);
+        const std::string hive = std::string("WINE REGISTRY Version 2\n[Software\\\\") + c.inFile +
+                                 "] 1\n\"which\"=\"it\"\n";
+        const winehive::KeyIndex keys(hive);
+        EXPECT_EQ(
+            keys.find(std::string("software\\") + c.looked, winehive::KeyIndex::inMemory(hive))
+                .has_value(),
+            c.same);
+    }
+}
+
+// A provider whose key differs from its Order entry only in the case of a letter beyond ASCII is
+// found, as the registry finds it.
+TEST(HiveLookup, ProviderKeyInAnotherCaseBeyondAscii) {
+    const std::string hive =
+        "WINE REGISTRY Version 2\n"
+        "[System\\\\CurrentControlSet\\\\Control\\\\NetworkProvider\\\\Order] 1\n"
+        "\"ProviderOrder\"=\"\\x00fcber,\\x00dcber,PLAIN\"\n"
+        "[System\\\\CurrentControlSet\\\\Services\\\\\\x00fcber\\\\NetworkProvider] 1\n"
+        "\"Name\"=\"lower umlaut key\"\n"
+        "[System\\\\CurrentControlSet\\\\Services\\\\plain\\\\NetworkProvider] 1\n"
+        "\"Name\"=\"plain\"\n";
+    const auto order = valuesOf(hive, "System\\CurrentControlSet\\Control\\NetworkProvider\\Order");
+    ASSERT_EQ(order.size(), 1u);
+    EXPECT_EQ(order[0].data, sz("\xC3\xBC"
+                                "ber,\xC3\x9C"
+                                "ber,PLAIN"));
+    for (const char* service : {"\xC3\xBC"
+                                "ber",
+                                "\xC3\x9C"
+                                "ber"}) {
+        SCOPED_TRACE(service);
+        const auto values = valuesOf(hive, std::string("System\\CurrentControlSet\\Services\\") +
+                                               service + "\\NetworkProvider");
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_EQ(values[0].data, sz("lower umlaut key"));
+    }
+    EXPECT_EQ(valuesOf(hive, "System\\CurrentControlSet\\Services\\PLAIN\\NetworkProvider").size(),
+              1u);
 }
 
 TEST(HiveDamage, DamagedValuesPassedOverOthersKept) {
@@ -406,7 +483,13 @@ TEST(HiveIndex, KeysFoundWithoutReadingTheHiveAgain) {
         hive += "[Services\\\\S" + std::to_string(k) + "\\\\NetworkProvider] 1\n\"Name\"=\"" +
                 std::to_string(k) + "\"\n";
     const winehive::KeyIndex keys(hive);
-    const auto read = winehive::KeyIndex::inMemory(hive);
+    // Every key a lookup reads again comes through its Read.
+    std::size_t keysReadAgain = 0;
+    const auto inMemory = winehive::KeyIndex::inMemory(hive);
+    const winehive::KeyIndex::Read read = [&](std::size_t begin, std::size_t end) {
+        ++keysReadAgain;
+        return inMemory(begin, end);
+    };
     EXPECT_EQ(keys.keyLinesRead(), static_cast<std::size_t>(kKeys));
     std::size_t found = 0;
     for (int round = 0; round < 10; ++round) {
@@ -422,7 +505,8 @@ TEST(HiveIndex, KeysFoundWithoutReadingTheHiveAgain) {
         EXPECT_FALSE(keys.find("Services\\Missing" + std::to_string(round), read).has_value());
         EXPECT_FALSE(keys.find("Services\\S" + std::to_string(round), read).has_value());
     }
-    EXPECT_EQ(keys.keyLinesRead(), kKeys + found);
+    EXPECT_EQ(keys.keyLinesRead() + keysReadAgain, kKeys + found);
+    EXPECT_EQ(keys.keyLinesRead(), static_cast<std::size_t>(kKeys)) << "a lookup changes nothing";
 }
 
 // Two key lines of one path: the first is the key, as Wine loads it.
@@ -462,6 +546,85 @@ TEST(HiveIndex, SameIndexFromPiecesOfAnySize) {
             ASSERT_TRUE(found.has_value());
             EXPECT_EQ(found->text, whole->text);
             EXPECT_EQ(found->values, whole->values);
+        }
+    }
+}
+
+// An index told which subtrees it serves keeps every key under them, however its key line spells
+// the path: escapes, bytes beyond ASCII, another letter case. A key it keeps is found exactly as
+// the index of every key finds it; a key it does not keep is one that no lookup of a path in the
+// subtrees could find.
+TEST(HiveIndex, SubtreesKeepEveryKeyUnderThemHoweverItIsWritten) {
+    const std::vector<std::string_view> subtrees = {
+        "System\\CurrentControlSet\\Control\\NetworkProvider\\Order",
+        "System\\CurrentControlSet\\Services", "Software\\\xC3\x9Cml\xC3\xA4ut"};
+    const struct {
+        const char* keyLine;  // as the file holds it, between the brackets
+        const char* path;     // the path looked up
+        bool kept;
+    } cases[] = {
+        {"System\\\\CurrentControlSet\\\\Services\\\\A\\\\NetworkProvider",
+         "System\\CurrentControlSet\\Services\\A\\NetworkProvider", true},
+        {"SYSTEM\\\\currentcontrolset\\\\SERVICES\\\\B", "System\\CurrentControlSet\\Services\\b",
+         true},
+        {"System\\\\CurrentControlSet\\\\Servic\\x65s\\\\C",
+         "System\\CurrentControlSet\\Services\\C", true},
+        {"\\x0053ystem\\\\CurrentControlSet\\\\Services\\\\D",
+         "System\\CurrentControlSet\\Services\\D", true},
+        // An escaped backslash joins pieces as a doubled one does.
+        {"System\\x005cCurrentControlSet\\\\Services\\x5c\\E",
+         "System\\CurrentControlSet\\Services\\E", true},
+        {"System\\\\CurrentControlSet\\\\Services\\\\\\x00fcber",
+         "System\\CurrentControlSet\\Services\\\xC3\x9C"
+         "ber",
+         true},
+        {"System\\\\CurrentControlSet\\\\Services", "System\\CurrentControlSet\\Services", true},
+        {"System\\\\CurrentControlSet\\\\Control\\\\NetworkProvider\\\\order",
+         "System\\CurrentControlSet\\Control\\NetworkProvider\\Order", true},
+        {"System\\\\CurrentControlSet\\\\Control\\\\NetworkProvider\\\\Order\\\\Sub",
+         "System\\CurrentControlSet\\Control\\NetworkProvider\\Order\\Sub", true},
+        {"software\\\\\\x00fcml\\x00e4ut\\\\x", "Software\\\xC3\x9Cml\xC3\xA4ut\\X", true},
+        {"Software\\\\\xC3\xBCml\xC3\xA4UT", "Software\\\xC3\x9Cml\xC3\xA4ut", true},
+        // Not under them: a longer or shorter piece, a letter that only looks the same, a
+        // neighbour.
+        {"System\\\\CurrentControlSet\\\\ServicesX\\\\F", "System\\CurrentControlSet\\ServicesX\\F",
+         false},
+        {"System\\\\CurrentControlSet\\\\Service", "System\\CurrentControlSet\\Service", false},
+        {"System\\\\CurrentControlSet\\\\Serv\xC4\xB1"
+         "ces\\\\G",
+         "System\\CurrentControlSet\\Serv\xC4\xB1"
+         "ces\\G",
+         false},
+        {"System\\\\CurrentControlSet\\\\Control\\\\NetworkProvider\\\\OrderX",
+         "System\\CurrentControlSet\\Control\\NetworkProvider\\OrderX", false},
+        {"System\\\\CurrentControlSet\\\\Control\\\\NetworkProvider",
+         "System\\CurrentControlSet\\Control\\NetworkProvider", false},
+        {"Software\\\\Classes\\\\CLSID\\\\H", "Software\\Classes\\CLSID\\H", false},
+        {"Software\\\\\\x00fcml\\x00e4utx", "Software\\\xC3\x9Cml\xC3\xA4utx", false},
+    };
+    std::string hive = "WINE REGISTRY Version 2\n";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        hive += std::string("[") + cases[i].keyLine + "] 1\n\"which\"=dword:" + std::to_string(i) +
+                "\n";
+    const winehive::KeyIndex every(hive);
+    const auto read = winehive::KeyIndex::inMemory(hive);
+    for (const std::size_t pieceSize :
+         {std::size_t{1}, std::size_t{5}, std::size_t{64}, hive.size()}) {
+        winehive::KeyIndex some(subtrees);
+        for (std::size_t at = 0; at < hive.size(); at += pieceSize)
+            some.add(std::string_view(hive).substr(at, pieceSize));
+        some.finish();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.keyLine) + " in pieces of " + std::to_string(pieceSize));
+            const auto all = every.find(c.path, read);
+            ASSERT_TRUE(all.has_value()) << "the index of every key finds it";
+            EXPECT_EQ(some.covers(c.path), c.kept);
+            const auto found = some.find(c.path, read);
+            ASSERT_EQ(found.has_value(), c.kept);
+            if (found) {
+                EXPECT_EQ(found->text, all->text);
+                EXPECT_EQ(found->values, all->values);
+            }
         }
     }
 }

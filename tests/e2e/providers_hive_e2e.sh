@@ -67,6 +67,28 @@ expect_run 0 "$heading
   ProviderPath: $(rep a 238)
 " ""
 
+# Key names compare as the registry compares them, letters beyond ASCII included: the Order
+# entries über and Über both open the key written as über.
+case_name "a provider key in another case beyond ASCII"
+{
+    echo 'WINE REGISTRY Version 2'
+    echo "[$order_key] 1"
+    echo '"ProviderOrder"="\x00fcber,\x00dcber,PLAIN"'
+    echo "[$services\\\\\x00fcber\\\\NetworkProvider] 1"
+    echo '"Name"="lower umlaut key"'
+    echo "[$services\\\\plain\\\\NetworkProvider] 1"
+    echo '"Name"="plain"'
+} >"$WINEPREFIX/system.reg"
+orv /d
+expect_run 0 "$heading
+
+  Name: lower umlaut key
+
+  Name: lower umlaut key
+
+  Name: plain
+" ""
+
 # A hive that changes under the listing: cut to 4096 bytes and written anew, in place, over and
 # over while runs of /d read it. Each run must end with a listing (exit 0) or exit 20, never by
 # a signal. The hive is large, and its Order values name many services, so that a run reads it

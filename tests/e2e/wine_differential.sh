@@ -33,8 +33,13 @@ provider() {  # provider SERVICE VALUE TYPE DATA
     written_services+=("$1")
 }
 
+# Keys a scenario imported with regedit, as .reg lines that remove them.
+reset_imported=()
+
 reset_registry() {
     wine reg delete "$control" /f >/dev/null 2>&1
+    [ ${#reset_imported[@]} -eq 0 ] || import_reg "${reset_imported[@]}"
+    reset_imported=()
     local s
     for s in "${written_services[@]}"; do wine reg delete "$services\\$s" /f >/dev/null 2>&1; done
     written_services=()
@@ -96,12 +101,41 @@ scenario_text_beyond_ascii() {
     provider Symbols ProviderPath REG_EXPAND_SZ "%SystemRoot%\\$(chars ü 100).dll"
 }
 
+# import_reg LINE...: writes the lines (UTF-8) as a .reg file in UTF-16 and imports it with
+# regedit, so that every character reaches the registry as it is, whatever a command line does
+# to it on the way.
+import_reg() {
+    local file=$WINEPREFIX/drive_c/orvlogon-import.reg
+    { printf '\xef\xbb\xbfWindows Registry Editor Version 5.00\r\n\r\n'; printf '%s\r\n' "$@"; } |
+        iconv -f UTF-8 -t UTF-16LE >"$file"
+    wine regedit /s 'C:\orvlogon-import.reg' >/dev/null 2>&1 || echo "regedit could not import $*" >&2
+    rm -f "$file"
+}
+
+scenario_letter_case_beyond_ascii() {
+    # The registry folds a key name's letters beyond ASCII one UTF-16 unit at a time through its
+    # own table, where Unicode's rules differ: Über opens über, Ÿ opens ÿ and Œ opens œ, but the
+    # ASCII I is not the dotless ı, the ASCII K and k are not the Kelvin sign, ß is not the capital
+    # ẞ, and a letter beyond U+FFFF (Deseret 𐐨 against 𐐀) folds to nothing. The Order names only
+    # characters of the code page, so both builds look up the same names.
+    local root='HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services' name key keys=()
+    for name in über:'u umlaut key' ı:'dotless i key' K:'Kelvin sign key' ẞ:'capital sharp s key' \
+        ÿ:'y diaeresis key' œ:'oe key' 𐐀:'Deseret capital key'; do
+        key="$root\\${name%%:*}"
+        keys+=("[-$key]")
+        import_reg "[$key\\NetworkProvider]" "\"Name\"=\"${name#*:}\""
+    done
+    add "$order" /v ProviderOrder /t REG_SZ /d 'Über,I,k,K,ß,Ÿ,Œ,𐐨'
+    reset_imported=("${keys[@]}")
+}
+
 scenarios=(
     scenario_no_order_key
     scenario_order_key_without_values
     scenario_lists_and_values
     scenario_order_value_names
     scenario_text_beyond_ascii
+    scenario_letter_case_beyond_ascii
 )
 
 for scenario in "${scenarios[@]}"; do
