@@ -2,6 +2,9 @@
 // with 0 or 20, makes a store operation only when it accepted every argument, shows no error
 // before one, and never shows a password it was given.
 //
+// Whatever the vector, every argument that follows a "/p" token is overwritten before the first
+// store operation and by the end of the run.
+//
 // Input: the first byte sets the core's answers (bit 0: the function is turned off, bit 1: every
 // store operation fails); the rest is the arguments, each ended by a zero byte.
 #include <cstddef>
@@ -89,6 +92,20 @@ struct Shown {
     int number;  // 0 for a literal line
 };
 
+// Every argument after a "/p" token, wherever it stands, is zeros by the first store operation
+// and when the run has ended.
+void checkPasswordsWiped(const std::vector<std::string>& args, const ProcessArgs& process) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (!sameIgnoringCase(args[i], "/p")) continue;
+        const std::string zeros(args[i + 1].size(), '\0');
+        if (process.after(i + 2) != zeros)
+            fault("an argument after /p is left in the arguments", args);
+        const auto& atStore = core().argsAtFirstStoreOperation;
+        if (atStore && (*atStore)[i + 1] != zeros)
+            fault("an argument after /p is still there at the first store operation", args);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -112,12 +129,14 @@ void runAndCheck(const std::uint8_t* data, std::size_t size) {
     ProcessArgs process(args);
 
     resetCore();
+    core().watchedArgs = process.watched();
     core().functionAvailable = !turnedOff;
     if (storeFails) core().storeFailure = kFailureReason;
     const int exitCode = orvlogonMain(process.argc(), process.argv());
     const std::vector<std::string>& calls = core().calls;
 
     if (exitCode != 0 && exitCode != 20) fault("exit code other than 0 and 20", args);
+    checkPasswordsWiped(args, process);
 
     std::vector<Shown> shown;
     std::vector<std::string> shownTexts;  // inserts and literal lines
