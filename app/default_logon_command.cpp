@@ -67,11 +67,15 @@ int runDefaultLogonCommand(int argc, char* argv[], PasswordArguments& passwords)
     copyInto(systemName, system);
     upperAsciiInPlace(systemName);
 
+    // An argument that did not arrive (a null pointer) is refused where it is read: in an option
+    // position, or as the value of "/u" or "/p" once the rules before its length have passed.
     for (int i = 2; i < argc; ++i) {
         const bool isLast = i + 1 >= argc;
+        if (argv[i] == nullptr) return refuse(msg::kArgumentNotHeld, passwords);
         if (isOption(argv[i], "/u")) {
             if (isLast || (isOption(argv[i + 1], "/p") && password[0] == '\0'))
                 return refuse(msg::kUserIdMissing, passwords);
+            if (argv[i + 1] == nullptr) return refuse(msg::kArgumentNotHeld, passwords);
             const std::string_view value = argv[i + 1];
             if (value.size() >= kUserIdCapacity) return refuse(msg::kUserIdTooLong, passwords);
             copyInto(userId, value);
@@ -79,6 +83,7 @@ int runDefaultLogonCommand(int argc, char* argv[], PasswordArguments& passwords)
         } else if (isOption(argv[i], "/p")) {
             if (isLast || (isOption(argv[i + 1], "/u") && userId[0] == '\0'))
                 return refuse(msg::kPasswordMissing, passwords);
+            if (argv[i + 1] == nullptr) return refuse(msg::kArgumentNotHeld, passwords);
             char* value = argv[i + 1];
             const std::size_t size = std::strlen(value);
             if (size >= kPasswordCapacity) return refuse(msg::kPasswordTooLong, passwords);

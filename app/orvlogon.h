@@ -6,7 +6,8 @@
 
 // One run of the command: start-up, the availability test, then the one command that the first
 // argument chooses. Returns the exit code, 0 or 20. An argument that the platform could not hand
-// over exactly is a null pointer in argv: the run then ends with message 1467 before any command.
+// over exactly is a null pointer in argv: a run that reads it ends there with message 1467, at its
+// place in the order of reading; a run that never reads it (after "/c" first, say) goes on.
 int orvlogonMain(int argc, char* argv[]);
 
 // Prints the usage text: sixteen catalogue texts in six groups, each group followed by an empty

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <string_view>
 
 #include "message_numbers.h"
@@ -39,7 +38,9 @@ int orvlogonMain(int argc, char* argv[]) {
         passwords.wipe();
         return kExitFailure;
     }
-    if (std::find(argv + 1, argv + argc, nullptr) != argv + argc) {
+    // An argument that did not arrive is refused only where the command reads it: the first one
+    // always, since no command can be chosen from it.
+    if (argc >= 2 && argv[1] == nullptr) {
         passwords.wipe();
         reportMessage(msg::kArgumentNotHeld, msg::kError, nullptr);
         return kExitFailure;
