@@ -7,6 +7,12 @@
 #include <windows.h>
 
 #include "console/console.h"
+#include "console/visible_text.h"
+
+// The console shows the ANSI code page, in which 0x80 to 0x9F are letters and signs.
+std::string visibleText(std::string_view text) {
+    return escapeControlBytes(text, ConsoleBytes::AnsiCodePage);
+}
 
 void writeConsoleText(std::FILE* stream, const std::string& text) {
     std::fflush(stdout);

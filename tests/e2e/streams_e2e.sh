@@ -59,6 +59,57 @@ for row in "${cases[@]}"; do
     done
 done
 
+# Text from outside reaches the terminal with every control byte written as \xNN: an argument
+# can neither clear the screen or set the window title, nor forge a line of its own. Backslash,
+# letters beyond ASCII and a byte that is no UTF-8 but no control either stay as they are.
+# name | argument | as shown (both printf formats: \\ is one backslash)
+shown_as=(
+    'escape sequences|\e[2J\e]0;pwned\a/x|\\x1b[2J\\x1b]0;pwned\\x07/x'
+    'a forged line|x\nThe default logon of the system has been set.|x\\x0aThe default logon of the system has been set.'
+    'tab, carriage return, DEL|a\tb\rc\177d|a\\x09b\\x0dc\\x7fd'
+    'C1 controls in UTF-8, and alone|a\302\233b\302\205c\233d\237|a\\xc2\\x9bb\\xc2\\x85c\\x9bd\\x9f'
+    'kept as typed|C:\\x1b\\dir \303\251 \351 \302\240 ~|C:\\x1b\\dir \303\251 \351 \302\240 ~'
+)
+for row in "${shown_as[@]}"; do
+    IFS='|' read -r name typed seen <<<"$row"
+    case_name "message 87 shows control bytes escaped: $name"
+    # shellcheck disable=SC2059
+    printf -v argument "$typed"
+    # shellcheck disable=SC2059
+    printf -v seen "$seen"
+    orv sys1 "$argument"
+    check "exit code" 20 "$RUN_RC"
+    check "standard error" "$(MSG_87 "$seen")"$'\n' "$RUN_ERR"
+done
+
+# A vault's reason carries paths and names from outside as well: here the password store's path.
+case_name "a reason shows control bytes escaped"
+mkdir -p "$work/config/orvane"
+echo 'vault = password-store' >"$work/config/orvane/vault.conf"
+XDG_CONFIG_HOME=$work/config PASSWORD_STORE_DIR=$work/$'no\e[2Jstore\nforged' orv sys1 /u u /p Pw-Hyg-Streams-2718
+check "exit code" 20 "$RUN_RC"
+check "one line" 1 "$(printf '%s' "$RUN_ERR" | wc -l)"
+check_contains "the path as shown" "$work/no\x1b[2Jstore\x0aforged" "$RUN_ERR"
+
+# The provider listing shows registry names and data the same way; the hive writes a line end
+# as \n and a control byte as \x and up to four hex digits, as Wine does.
+case_name "the provider listing shows control bytes escaped"
+mkdir -p "$work/prefix"
+cat >"$work/prefix/system.reg" <<'EOF'
+WINE REGISTRY Version 2
+
+[System\\CurrentControlSet\\Control\\NetworkProvider\\Order] 1
+"ProviderOrder"="Forged"
+
+[System\\CurrentControlSet\\Services\\Forged\\NetworkProvider] 1
+"Name"="x\n  ProviderPath: C:\\forged.dll"
+"ProviderPath"="\x1b]0;pwned\x07 C:\\real.dll"
+EOF
+WINEPREFIX=$work/prefix orv /d
+check "exit code" 0 "$RUN_RC"
+check "the listing" '  Name: x\x0a  ProviderPath: C:\forged.dll
+  ProviderPath: \x1b]0;pwned\x07 C:\real.dll' "$(sed -n 3,4p <<<"$RUN_OUT")"
+
 # A store whose confirmation cannot be shown is still done and still succeeds.
 sandbox_start
 for stream in out both full; do
