@@ -96,12 +96,19 @@ scenario_text_beyond_ascii() {
     provider Symbols ProviderPath REG_EXPAND_SZ "%SystemRoot%\\$(chars ü 100).dll"
 }
 
+scenario_control_bytes() {
+    # Control bytes in a name and in data reach the console as \xNN on both builds.
+    add "$order" /v ProviderOrder /t REG_SZ /d 'Controls'
+    provider Controls Name REG_SZ $'tab\there, escape\e[2J, line\nend, delete\x7f, back\\slash'
+}
+
 scenarios=(
     scenario_no_order_key
     scenario_order_key_without_values
     scenario_lists_and_values
     scenario_order_value_names
     scenario_text_beyond_ascii
+    scenario_control_bytes
 )
 
 for scenario in "${scenarios[@]}"; do
