@@ -30,7 +30,8 @@ TEST(VisibleText, ControlBytesAreEscapedAndEverythingElseStays) {
         // C1 controls, U+0080 to U+009F, in UTF-8: both bytes escaped on Linux.
         {"C1 in UTF-8", "a\xc2\x80z\xc2\x9b", "a\\xc2\\x80z\\xc2\\x9b", "a\xc2\x80z\xc2\x9b"},
         // Their neighbours are letters and signs.
-        {"U+00A0 and U+007F's neighbours", "\xc2\xa0\xc2\xbf", "\xc2\xa0\xc2\xbf", "\xc2\xa0\xc2\xbf"},
+        {"U+00A0 and U+007F's neighbours", "\xc2\xa0\xc2\xbf", "\xc2\xa0\xc2\xbf",
+         "\xc2\xa0\xc2\xbf"},
         // 0x80 to 0x9F outside a UTF-8 character: controls on Linux, letters of the code page
         // (the euro sign, curly quotes) on Windows.
         {"lone 0x80 to 0x9F", "\x80\x9b\x9f", "\\x80\\x9b\\x9f", "\x80\x9b\x9f"},

@@ -124,4 +124,44 @@ for stream in out both full; do
     check "the logon is gone" "" "$(vault_items)"
 done
 
+# Closed standard streams, as cron or a daemon may leave them: the command opens each closed one
+# on /dev/null before anything else, so that GnuPG's and git's pipes never take their place.
+# The password store is a git repository, so that git runs as well.
+sandbox_stop
+source "$here/../sandbox/gnupg.sh"
+gpg_sandbox_start
+command pass git init >/dev/null 2>&1
+# closed_run HOW ARG...: runs the command with the streams HOW names closed; the others, and
+# standard error when it stays open, go to files. Sets RUN_RC.
+closed_run() {
+    local how=$1
+    shift
+    e2e_remember_secrets "$@"
+    case $how in
+        "in out") timeout -k 2 60 "$ORVLOGON" "$@" <&- >&- 2>"$work/err" ;;
+        "in out err") timeout -k 2 60 "$ORVLOGON" "$@" <&- >&- 2>&- ;;
+        "err") timeout -k 2 60 "$ORVLOGON" "$@" 2>&- >"$work/out" </dev/null ;;
+    esac
+    RUN_RC=$?
+}
+for how in "in out" "in out err" "err"; do
+    case_name "set and clear with standard ${how// /, } closed"
+    closed_run "$how" fdsys /u b /p Pw-Hyg-Streams-closed
+    check "set: exit code" 0 "$RUN_RC"
+    [[ $how == "in out" ]] && check "set: standard error" "" "$(cat "$work/err")"
+    check "the entry" "orvane/FDSYS/B" "$(store_entries)"
+    check "its password" same "$(store_secret orvane/FDSYS/B Pw-Hyg-Streams-closed)"
+    closed_run "$how" fdsys /c
+    check "clear: exit code" 0 "$RUN_RC"
+    check "no entry left" "" "$(store_entries)"
+done
+check "every change is one commit" 6 "$(command pass git log --oneline 2>/dev/null | grep -c orvane/FDSYS)"
+
+# Another program of the suite may call the library with standard input and error closed: the read
+# starts GnuPG, whose pipes must not land on descriptors 0 and 2.
+case_name "a read through the library with standard input and error closed"
+orv fdsys /u b /p Pw-Hyg-Streams-closed
+check "set: exit code" 0 "$RUN_RC"
+check "the read" "B other" "$(timeout -k 2 60 "$LOGONREAD" fdsys <&- 2>&-)"
+
 e2e_finish
