@@ -107,6 +107,21 @@ orv_check "/c before an argument outside the code page: message 1463" \
     [ "$(orv_unix_text "$out")" = "$(mc_text 1463)" ]
 orv_check "/c before an argument outside the code page: every logon cleared" [ "$(names)" = "" ]
 
+# A console decodes what it is given in its own (OEM) code page: the command writes to it in
+# UTF-16, so that é (0xe9 in the ANSI code page) shows as é, not as the OEM code page's Θ. Under
+# a pseudo-terminal Wine gives the command a console, which it shows in the locale's UTF-8. A
+# file or a pipe keeps the ANSI bytes.
+if command -v script >/dev/null; then
+    shown=$(cd "$WINEPREFIX/drive_c" && timeout -k 10 120 script -qec \
+        "wine '$ORV_INSTALLED/orvlogon.exe' sys1 /é" /dev/null </dev/null 2>&1)
+    orv_check "a console shows é of an argument as é" grep -qF '"/é"' <<<"$shown"
+    orv_check "a console shows no Θ for é" eval '! grep -qF Θ <<<"$shown"'
+    orv_run "$out" "$err" sys1 /é
+    orv_check "a file gets é as the code page's byte 0xe9" env LC_ALL=C grep -qF $'"/\xe9"' "$err"
+else
+    orv_fail "the console: script (package bsdutils) is not installed"
+fi
+
 # The command line another process reads, while the command is held at its first message: its
 # standard error is a pipe with no room left.
 pipe=$work/pipe
