@@ -122,6 +122,22 @@ else
     orv_fail "the console: script (package bsdutils) is not installed"
 fi
 
+# Started with no standard handles at all (a service, a scheduled task): set and clear still do
+# their work and end with their exit codes, though nothing can be shown. The test tool nohandles
+# starts the command so; the wait is wine's own bound.
+nohandles_exe=$work/nohandles.exe
+"$orv_cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static -municode -o "$nohandles_exe" \
+    "$orv_e2e_dir/nohandles.cpp" || { echo "nohandles.cpp does not build" >&2; exit 1; }
+no_handles() { (cd "$WINEPREFIX/drive_c" && wine "$nohandles_exe" "C:\\Program Files\\Orvane\\orvlogon.exe" "$@" </dev/null >/dev/null 2>&1); }
+no_handles NOHANDLES /u u /p Pw-Hyg-nohandles
+orv_check "set without standard handles: exit 0" [ $? = 0 ]
+orv_check "set without standard handles: the logon stored" grep -qx 'user=U' <<<"$(credcheck get "${prefix}NOHANDLES")"
+no_handles NOHANDLES /c
+orv_check "clear without standard handles: exit 0" [ $? = 0 ]
+orv_check "clear without standard handles: the logon gone" [ "$(names)" = "" ]
+no_handles NOHANDLES /x
+orv_check "an argument error without standard handles: exit 20" [ $? = 20 ]
+
 # The command line another process reads, while the command is held at its first message: its
 # standard error is a pipe with no room left.
 pipe=$work/pipe
