@@ -115,7 +115,8 @@ if command -v script >/dev/null; then
     shown=$(cd "$WINEPREFIX/drive_c" && timeout -k 10 120 script -qec \
         "wine '$ORV_INSTALLED/orvlogon.exe' sys1 /é" /dev/null </dev/null 2>&1)
     orv_check "a console shows é of an argument as é" grep -qF '"/é"' <<<"$shown"
-    orv_check "a console shows no Θ for é" eval '! grep -qF Θ <<<"$shown"'
+    shows_no_theta() { ! grep -qF Θ <<<"$shown"; }
+    orv_check "a console shows no Θ for é" shows_no_theta
     orv_run "$out" "$err" sys1 /é
     orv_check "a file gets é as the code page's byte 0xe9" env LC_ALL=C grep -qF $'"/\xe9"' "$err"
 else
