@@ -44,23 +44,18 @@ bool isOption(const char* argument, const char* option) {
     return argument != nullptr && equalsIgnoringAsciiCase(argument, option);
 }
 
-// Ends the run at the faulty argument argv[at] with `number`. Passwords among the arguments
-// from there on are wiped before the message is shown: the run will not read them.
-int refuse(int number, const char* insert, int at, int argc, char* argv[]) {
-    wipePasswordArguments(at, argc, argv);
-    reportMessage(number, msg::kError, insert);
+// Ends the run with `number`. The passwords are wiped before the message is shown, but for
+// argv[shown], the argument that the message shows (0: none), which goes once it is out.
+int refuse(int number, PasswordArguments& passwords, char* argv[] = nullptr, int shown = 0) {
+    passwords.wipe(shown);
+    reportMessage(number, msg::kError, shown != 0 ? argv[shown] : nullptr);
+    passwords.wipe();
     return kExitFailure;
 }
 
 }  // namespace
 
-void wipePasswordArguments(int from, int argc, char* argv[]) {
-    for (int i = from; i + 1 < argc; ++i)
-        if (isOption(argv[i], "/p") && argv[i + 1] != nullptr)
-            wipeSecret(argv[i + 1], std::strlen(argv[i + 1]));
-}
-
-int runDefaultLogonCommand(int argc, char* argv[]) {
+int runDefaultLogonCommand(int argc, char* argv[], PasswordArguments& passwords) {
     char systemName[kSystemNameCapacity];
     char userId[kUserIdCapacity] = "";
     char password[kPasswordCapacity] = "";
@@ -68,29 +63,30 @@ int runDefaultLogonCommand(int argc, char* argv[]) {
     bool clear = false;
 
     const std::string_view system = argv[1];
-    if (system.size() >= kSystemNameCapacity)
-        return refuse(msg::kSystemNameTooLong, nullptr, 2, argc, argv);
+    if (system.size() >= kSystemNameCapacity) return refuse(msg::kSystemNameTooLong, passwords);
     copyInto(systemName, system);
     upperAsciiInPlace(systemName);
 
-    // On an error `i` stays at the option it belongs to, so that refuse() also wipes the value.
+    // An argument that did not arrive (a null pointer) is refused where it is read: in an option
+    // position, or as the value of "/u" or "/p" once the rules before its length have passed.
     for (int i = 2; i < argc; ++i) {
         const bool isLast = i + 1 >= argc;
+        if (argv[i] == nullptr) return refuse(msg::kArgumentNotHeld, passwords);
         if (isOption(argv[i], "/u")) {
             if (isLast || (isOption(argv[i + 1], "/p") && password[0] == '\0'))
-                return refuse(msg::kUserIdMissing, nullptr, i, argc, argv);
+                return refuse(msg::kUserIdMissing, passwords);
+            if (argv[i + 1] == nullptr) return refuse(msg::kArgumentNotHeld, passwords);
             const std::string_view value = argv[i + 1];
-            if (value.size() >= kUserIdCapacity)
-                return refuse(msg::kUserIdTooLong, nullptr, i, argc, argv);
+            if (value.size() >= kUserIdCapacity) return refuse(msg::kUserIdTooLong, passwords);
             copyInto(userId, value);
             ++i;
         } else if (isOption(argv[i], "/p")) {
             if (isLast || (isOption(argv[i + 1], "/u") && userId[0] == '\0'))
-                return refuse(msg::kPasswordMissing, nullptr, i, argc, argv);
+                return refuse(msg::kPasswordMissing, passwords);
+            if (argv[i + 1] == nullptr) return refuse(msg::kArgumentNotHeld, passwords);
             char* value = argv[i + 1];
             const std::size_t size = std::strlen(value);
-            if (size >= kPasswordCapacity)
-                return refuse(msg::kPasswordTooLong, nullptr, i, argc, argv);
+            if (size >= kPasswordCapacity) return refuse(msg::kPasswordTooLong, passwords);
             copyInto(password, std::string_view(value, size));
             // The argument is the process's own copy, which others can read from its command
             // line while it runs: the password now lives in our buffer only.
@@ -99,10 +95,12 @@ int runDefaultLogonCommand(int argc, char* argv[]) {
         } else if (isOption(argv[i], "/c")) {
             clear = true;
         } else {
-            return refuse(msg::kArgumentNotAccepted, argv[i], i, argc, argv);
+            return refuse(msg::kArgumentNotAccepted, passwords, argv, i);
         }
     }
 
+    // Every argument is read: no password is left in them when the vault is asked.
+    passwords.wipe();
     DefaultLogonStore store;
     if (clear) {
         wipeSecret(password, sizeof password);  // not used when clearing
@@ -110,8 +108,8 @@ int runDefaultLogonCommand(int argc, char* argv[]) {
             store.clearSystem(systemName, userId[0] != '\0' ? userId : nullptr), msg::kLogonCleared,
             msg::kClearFailed);
     }
-    if (userId[0] == '\0') return refuse(msg::kUserIdMissing, nullptr, argc, argc, argv);
-    if (password[0] == '\0') return refuse(msg::kPasswordMissing, nullptr, argc, argc, argv);
+    if (userId[0] == '\0') return refuse(msg::kUserIdMissing, passwords);
+    if (password[0] == '\0') return refuse(msg::kPasswordMissing, passwords);
 
     upperAsciiInPlace(userId);
     const StoreResult result = store.setDefaultLogon(systemName, userId, password, 0);

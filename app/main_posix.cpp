@@ -6,8 +6,12 @@
 #include <csignal>
 
 #include "orvlogon.h"
+#include "platform/standard_streams_posix.h"
 
 int main(int argc, char* argv[]) {
+    // Started with a standard stream closed, the command would give its number to the first file
+    // or pipe it opens; /dev/null takes each such place before anything else runs.
+    openClosedStandardStreams();
     // A password is in this process from its first instruction, in its arguments, and later in
     // the command's buffer. Before anything else: no core file that could keep it, and no reading
     // of this process's memory by other processes of the same user (ptrace, /proc/PID/mem). Both

@@ -5,7 +5,7 @@
 // lacks becomes "?" or a look-alike, so "／ｃ" (fullwidth) would act as "/c" and two different
 // system names would name one credential. The command's texts, its limits and the suite's
 // credentials are all in bytes of the code page, so an argument that it cannot hold is handed
-// over as a null pointer, which the command refuses (message 1467) before it does anything.
+// over as a null pointer, which the command refuses (message 1467) where it reads it.
 //
 // The process keeps its command line in several places, each of which holds the password:
 // the process block (GetCommandLineW, which task managers and WMI read), the ANSI copy

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <string_view>
 
 #include "message_numbers.h"
@@ -31,15 +30,18 @@ int listNetworkProviders() {
 }  // namespace
 
 int orvlogonMain(int argc, char* argv[]) {
+    PasswordArguments passwords(argc, argv);
     ComponentContext context(msg::kComponent);
     context.setMessageCatalog(msg::kCatalogue, CoreString(kCatalogueFile));
     context.activate();
     if (isFunctionAvailable(kLogonFunction) == 0) {
-        wipePasswordArguments(1, argc, argv);
+        passwords.wipe();
         return kExitFailure;
     }
-    if (std::find(argv + 1, argv + argc, nullptr) != argv + argc) {
-        wipePasswordArguments(1, argc, argv);
+    // An argument that did not arrive is refused only where the command reads it: the first one
+    // always, since no command can be chosen from it.
+    if (argc >= 2 && argv[1] == nullptr) {
+        passwords.wipe();
         reportMessage(msg::kArgumentNotHeld, msg::kError, nullptr);
         return kExitFailure;
     }
@@ -48,10 +50,10 @@ int orvlogonMain(int argc, char* argv[]) {
     const bool usage = argc < 2 || first == "?" || first == "/?";  // byte for byte
     const bool clearAll = !usage && equalsIgnoringAsciiCase(first, "/c");
     const bool listing = !usage && equalsIgnoringAsciiCase(first, "/d");
-    if (!usage && !clearAll && !listing) return runDefaultLogonCommand(argc, argv);
+    if (!usage && !clearAll && !listing) return runDefaultLogonCommand(argc, argv, passwords);
 
     // These commands read no argument after the first: a password given there is not used.
-    wipePasswordArguments(2, argc, argv);
+    passwords.wipe();
     if (clearAll) return clearAllDefaultLogons();
     if (listing) return listNetworkProviders();
     showUsage();

@@ -54,15 +54,19 @@ void ProductMessage::loadText(const CoreMessageSource* /*source*/, int number) {
     text_ = standIn_ ? missingTextLine(number, where, found) : normalizeLineEnds(text);
 }
 
+// A literal line and an insert come from outside the catalogue (an argument, a vault's reason
+// with the names and paths in it, a registry value): their control bytes reach the console
+// escaped, so that none of them can drive the terminal or forge a line. The catalogue's own
+// texts, line ends included, are shown as they are.
 void ProductMessage::setText(const char* line) {
-    text_ = line != nullptr ? line : "";
+    text_ = visibleText(line != nullptr ? line : "");
     standIn_ = false;
 }
 
 void ProductMessage::replaceInsert(const CoreString& placeholder, const CoreString& value) {
     const std::string from = placeholder.c_str();
     if (from.empty()) return;
-    const std::string to = value.c_str();
+    const std::string to = visibleText(value.c_str());
     if (standIn_) {
         // A stand-in has no placeholder to fill, but the insert is often what the user needs to
         // see (the argument that was not accepted), so it is shown after the stand-in.

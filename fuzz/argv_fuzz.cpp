@@ -2,8 +2,17 @@
 // with 0 or 20, makes a store operation only when it accepted every argument, shows no error
 // before one, and never shows a password it was given.
 //
+// Whatever the vector, every argument that follows a "/p" token is overwritten before the first
+// store operation and by the end of the run.
+//
+// An argument that the platform could not hand over (Windows: a character outside the code page)
+// arrives as a null pointer: it is refused with 1467 only where the command reads it, and at
+// every other place it changes nothing.
+//
 // Input: the first byte sets the core's answers (bit 0: the function is turned off, bit 1: every
-// store operation fails); the rest is the arguments, each ended by a zero byte.
+// store operation fails); the rest is the arguments, each ended by a zero byte. An argument that
+// is the one byte 0x01 arrives as a null pointer.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +31,7 @@ namespace {
 
 constexpr std::size_t kMaxArguments = 16;
 constexpr const char* kFailureReason = "the vault refused it";
+constexpr const char* kNotHeld = "\x01";
 
 // Capacities of the command's buffers, less the ending zero.
 constexpr std::size_t kSystemNameLimit = 235;
@@ -59,8 +69,10 @@ struct Reading {
 
 Reading readArguments(const std::vector<std::string>& args) {
     Reading reading;
-    if (args.empty() || args[0].size() > kSystemNameLimit) reading.acceptable = false;
+    if (args.empty() || args[0].size() > kSystemNameLimit || args[0] == kNotHeld)
+        reading.acceptable = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == kNotHeld) reading.acceptable = false;
         const bool user = sameIgnoringCase(args[i], "/u");
         const bool password = sameIgnoringCase(args[i], "/p");
         if (!user && !password) {
@@ -73,7 +85,8 @@ Reading readArguments(const std::vector<std::string>& args) {
         }
         ++i;
         if (password) reading.passwords.push_back(i);
-        if (args[i].size() > (user ? kUserIdLimit : kPasswordLimit)) reading.acceptable = false;
+        if (args[i].size() > (user ? kUserIdLimit : kPasswordLimit) || args[i] == kNotHeld)
+            reading.acceptable = false;
     }
     return reading;
 }
@@ -88,6 +101,20 @@ struct Shown {
     int severity;
     int number;  // 0 for a literal line
 };
+
+// Every argument after a "/p" token, wherever it stands, is zeros by the first store operation
+// and when the run has ended.
+void checkPasswordsWiped(const std::vector<std::string>& args, const ProcessArgs& process) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (!sameIgnoringCase(args[i], "/p") || args[i + 1] == kNotHeld) continue;
+        const std::string zeros(args[i + 1].size(), '\0');
+        if (process.after(i + 2) != zeros)
+            fault("an argument after /p is left in the arguments", args);
+        const auto& atStore = core().argsAtFirstStoreOperation;
+        if (atStore && (*atStore)[i + 1] != zeros)
+            fault("an argument after /p is still there at the first store operation", args);
+    }
+}
 
 }  // namespace
 
@@ -112,12 +139,16 @@ void runAndCheck(const std::uint8_t* data, std::size_t size) {
     ProcessArgs process(args);
 
     resetCore();
+    core().watchedArgs = process.watched();
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (args[i] == kNotHeld) process.argv()[i + 1] = nullptr;
     core().functionAvailable = !turnedOff;
     if (storeFails) core().storeFailure = kFailureReason;
     const int exitCode = orvlogonMain(process.argc(), process.argv());
     const std::vector<std::string>& calls = core().calls;
 
     if (exitCode != 0 && exitCode != 20) fault("exit code other than 0 and 20", args);
+    checkPasswordsWiped(args, process);
 
     std::vector<Shown> shown;
     std::vector<std::string> shownTexts;  // inserts and literal lines
@@ -172,6 +203,16 @@ void runAndCheck(const std::uint8_t* data, std::size_t size) {
     if (usageOrListing && storeOperations != 0)
         fault("usage or listing made a store operation", args);
     if (clearAll && storeOperations != 1) fault("clear all without its store operation", args);
+    const bool notHeldShown = std::find_if(shown.begin(), shown.end(), [](const Shown& s) {
+                                  return s.number == 1467;
+                              }) != shown.end();
+    if (notHeldShown && std::find(args.begin(), args.end(), kNotHeld) == args.end())
+        fault("1467 for arguments that all arrived", args);
+    if (notHeldShown && (clearAll || usageOrListing))
+        fault("1467 for an argument that the command does not read", args);
+    if (!args.empty() && args[0] == kNotHeld && (shown.size() != 1 || !notHeldShown))
+        fault("a first argument that did not arrive, and not 1467 alone", args);
+    if (notHeldShown && storeOperations != 0) fault("1467, and a store operation", args);
 
     const Reading reading = readArguments(args);
     if (!clearAll && !usageOrListing && storeOperations != 0 && !reading.acceptable)

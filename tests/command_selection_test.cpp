@@ -97,28 +97,63 @@ TEST(CommandSelection, FirstArgumentChoosesOneCommand) {
 }
 
 // An argument that the platform could not hand over exactly (a character outside the code page)
-// arrives as a null pointer: after the availability test the run ends with 1467, whatever the
-// command, before any store is made, and a password among the arguments is wiped.
-TEST(StartUp, ArgumentNotHandedOverEndsTheRunBeforeAnyCommand) {
-    const std::vector<std::vector<std::string>> argvs = {
-        {"/c", "(not held)"},
-        {"sys1", "/u", "user1", "/p", "s3cret", "(not held)"},
-        {"(not held)", "/c"},
-        {"?", "(not held)"}};
-    for (const auto& args : argvs) {
-        SCOPED_TRACE(args[0] + " " + args[1]);
+// arrives as a null pointer. The run refuses it with 1467 only when it reads it, at its place in
+// the order of reading: the first argument chooses, and of several faults the leftmost wins,
+// as with every argument that did arrive. A password among the arguments is wiped.
+TEST(StartUp, ArgumentNotHandedOverIsRefusedWhereItIsRead) {
+    const std::vector<std::string> notHeld = concat({shown(1467, 2), {"~context"}});
+    struct Case {
+        std::vector<std::string> args;  // "(not held)" arrives as a null pointer
+        std::vector<std::string> events;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        // The first argument: read by every run, and no command can be chosen from it.
+        {{"(not held)"}, notHeld, 20},
+        {{"(not held)", "/c"}, notHeld, 20},
+        {{"(not held)", "/x", "/p", "s3cret"}, notHeld, 20},
+        // Arguments that the chosen command never reads.
+        {{"?", "(not held)"}, usageEvents(), 0},
+        {{"/?", "(not held)", "/p", "s3cret"}, usageEvents(), 0},
+        {{"/c", "(not held)"}, clearAllEvents(), 0},
+        {{"/C", "/p", "(not held)"}, clearAllEvents(), 0},
+        {{"/d", "(not held)"}, listingEvents(), 20},
+        // The default-logon command: an option position or a value, in the order of reading.
+        {{"sys1", "(not held)"}, notHeld, 20},
+        {{"sys1", "/c", "(not held)"}, notHeld, 20},
+        {{"sys1", "/u", "(not held)"}, notHeld, 20},
+        {{"sys1", "/u", "u", "/p", "(not held)"}, notHeld, 20},
+        {{"sys1", "/u", "u", "/p", "s3cret", "(not held)"}, notHeld, 20},
+        {{"sys1", "(not held)", "/x"}, notHeld, 20},
+        {{"sys1", "/x", "(not held)"}, concat({shownWithInsert(87, 2, "/x"), {"~context"}}), 20},
+        {{"sys1", "/u", "u-too-long-1", "(not held)"}, concat({shown(1421, 2), {"~context"}}), 20},
+        {{"sys1", "/u", "/p", "(not held)"}, concat({shown(1442, 2), {"~context"}}), 20},
+        {{"sys1", "/p", "/u", "(not held)"}, concat({shown(1443, 2), {"~context"}}), 20},
+        // A system name too long is the first fault, before any option is read.
+        {{std::string(236, 's'), "(not held)"}, concat({shown(1466, 2), {"~context"}}), 20},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& arg : c.args) name += " [" + arg.substr(0, 12) + "]";
+        SCOPED_TRACE(name);
         resetCore();
-        ProcessArgs process(args);
-        const auto held = std::find(args.begin(), args.end(), "(not held)") - args.begin();
-        process.argv()[held + 1] = nullptr;
+        registry_double::reset({});
+        ProcessArgs process(c.args);
+        core().watchedArgs = process.watched();
+        for (std::size_t i = 0; i < c.args.size(); ++i)
+            if (c.args[i] == "(not held)") process.argv()[i + 1] = nullptr;
         testing::internal::CaptureStdout();
         const int exitCode = orvlogonMain(process.argc(), process.argv());
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(exitCode, 20);
-        EXPECT_EQ(core().calls, concat({kStartUp, shown(1467, 2), {"~context"}}));
-        if (args.size() > 4) {
-            EXPECT_EQ(process.after(5), std::string(6, '\0'));
-        }
+        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_EQ(core().events(), c.events);
+        EXPECT_EQ(
+            std::vector<std::string>(core().calls.begin(), core().calls.begin() + kStartUp.size()),
+            kStartUp);
+        for (std::size_t i = 1; i < c.args.size(); ++i)
+            if (c.args[i] == "s3cret") {
+                EXPECT_EQ(process.after(i + 1), std::string(6, '\0'));
+            }
     }
 }
 

@@ -170,35 +170,76 @@ TEST(DefaultLogonCommand, PasswordIsWipedOnceHandedOn) {
     EXPECT_EQ(run.argvAfter[4], "u");
 }
 
-// Every value given after "/p" is overwritten by the end of the run, whatever became of it:
-// refused, replaced, not used, or never read because the run ended before it.
-TEST(DefaultLogonCommand, EveryPasswordArgumentIsWiped) {
+// Every argument that follows a "/p" token, wherever it stands, is overwritten, whatever became
+// of it: used, refused, replaced, not used, or never read because the run ended before it. Each
+// is gone before the first store operation, and before an error is shown, but for the argument
+// that message 87 shows: that one goes once the message is out.
+TEST(DefaultLogonCommand, EveryArgumentAfterAPasswordOptionIsWiped) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
+        std::string firstShown;              // the first text the run shows
         std::vector<std::size_t> passwords;  // indexes into args
+        int shownWhileErrorShows = -1;       // the index of 87's insert, if it is one of them
     };
     const std::vector<Case> cases = {
-        {"set", {"sys1", "/u", "u", "/p", "s3cret"}, {4}},
-        {"refused as too long", {"sys1", "/u", "u", "/p", k257}, {4}},
-        {"replaced by a later /p", {"sys1", "/p", "first", "/u", "u", "/p", "second"}, {2, 6}},
-        {"not used with /c", {"sys1", "/c", "/p", "s3cret"}, {3}},
-        {"after a refused argument", {"sys1", "/x", "/p", "s3cret"}, {3}},
-        {"after a refused user ID", {"sys1", "/u", "u-too-long-1", "/P", "s3cret"}, {4}},
-        {"with /u missing its value", {"sys1", "/p", "s3cret", "/u"}, {2}},
-        {"after clear all", {"/c", "/p", "s3cret"}, {2}},
-        {"after the usage text", {"?", "/p", "s3cret"}, {2}},
-        {"after the provider listing", {"/d", "/p", "s3cret"}, {2}},
+        {"set", {"sys1", "/u", "u", "/p", "s3cret"}, "<1441>", {4}},
+        {"refused as too long", {"sys1", "/u", "u", "/p", k257}, "<1422>", {4}},
+        {"replaced by a later /p",
+         {"sys1", "/p", "first", "/u", "u", "/p", "second"},
+         "<1441>",
+         {2, 6}},
+        {"not used with /c", {"sys1", "/c", "/p", "s3cret"}, "<1463>", {3}},
+        {"after a refused argument", {"sys1", "/x", "/p", "s3cret"}, "<87> insert=/x", {3}},
+        {"after a refused user ID", {"sys1", "/u", "u-too-long-1", "/P", "s3cret"}, "<1421>", {4}},
+        {"with /u missing its value", {"sys1", "/p", "s3cret", "/u"}, "<1442>", {2}},
+        {"after clear all", {"/c", "/p", "s3cret"}, "<1463>", {2}},
+        {"after the usage text", {"?", "/p", "s3cret"}, "<1444>", {2}},
+        {"after the provider listing", {"/d", "/p", "s3cret"}, "<1462>", {2}},
+        // A "/p" that is itself the value of a "/p" is still a token: what follows it goes too.
+        {"clear all, /p twice", {"/c", "/p", "/p", "secret1"}, "<1463>", {2, 3}},
+        {"listing, /p twice", {"/d", "/P", "/p", "secret1"}, "<1462>", {2, 3}},
+        {"/p as the password, then a refused argument",
+         {"sys1", "/p", "/p", "secret1"},
+         "<87> insert=secret1",
+         {2, 3},
+         3},
+        {"clear, /p as the password, then a refused argument",
+         {"sys1", "/c", "/p", "/p", "secret1"},
+         "<87> insert=secret1",
+         {3, 4},
+         4},
+        {"/p as the system name", {"/p", "secret1"}, "<87> insert=secret1", {1}, 1},
+        {"/u before /p twice", {"sys1", "/u", "/p", "/p", "pw"}, "<1442>", {3, 4}},
+        {"three /p in a row", {"sys1", "/u", "u", "/p", "/P", "/p", "pw"}, "<1441>", {4, 5, 6}},
+        {"/p last", {"sys1", "/u", "u", "/p"}, "<1443>", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CommandRun run = runCommand(c.args);
-        for (std::size_t i = 0; i < c.args.size(); ++i) {
-            const bool isPassword =
-                std::find(c.passwords.begin(), c.passwords.end(), i) != c.passwords.end();
-            EXPECT_EQ(run.argvAfter[i],
-                      isPassword ? std::string(c.args[i].size(), '\0') : c.args[i])
-                << "argument " << i;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.firstShown);
+        const auto wiped = [&](std::size_t i) {
+            return std::find(c.passwords.begin(), c.passwords.end(), i) != c.passwords.end();
+        };
+        const auto expectState = [&](const std::vector<std::string>& now, int kept) {
+            ASSERT_EQ(now.size(), c.args.size());
+            for (std::size_t i = 0; i < c.args.size(); ++i) {
+                const bool gone = wiped(i) && static_cast<int>(i) != kept;
+                EXPECT_EQ(now[i], gone ? std::string(c.args[i].size(), '\0') : c.args[i])
+                    << "argument " << i;
+            }
+        };
+        {
+            SCOPED_TRACE("as the run left them");
+            expectState(run.argvAfter, -1);
+        }
+        if (core().argsAtFirstStoreOperation) {
+            SCOPED_TRACE("at the first store operation");
+            expectState(*core().argsAtFirstStoreOperation, -1);
+        }
+        for (const std::vector<std::string>& now : core().argsAtErrorDisplay) {
+            SCOPED_TRACE("while an error is shown");
+            expectState(now, c.shownWhileErrorShows);
         }
     }
 }

@@ -59,7 +59,6 @@ orv_e2e_test(e2e.no_vault no_vault_e2e.sh)
 # nothing else may run while that test has it in place.
 orv_e2e_test(e2e.policy policy_e2e.sh SERIAL)
 orv_e2e_test(e2e.policy_faults policy_faults_e2e.sh SERIAL)
-orv_e2e_test(e2e.streams streams_e2e.sh)
 orv_e2e_test(e2e.providers_hive providers_hive_e2e.sh)
 orv_e2e_test(e2e.runpath runpath_e2e.sh)
 orv_e2e_test(e2e.password_traces password_traces_e2e.sh)
@@ -75,6 +74,8 @@ set(orv_password_store_env "ORVLOGON=$<TARGET_FILE:orvlogon>" "LOGONREAD=$<TARGE
     "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}" "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
 orv_e2e_test(e2e.password_store password_store_e2e.sh ENV ${orv_password_store_env})
 orv_e2e_test(e2e.password_store_outside password_store_outside_e2e.sh ENV ${orv_password_store_env})
+# Output that cannot be written, and closed standard streams (with the password store).
+orv_e2e_test(e2e.streams streams_e2e.sh ENV ${orv_password_store_env})
 orv_e2e_test(e2e.password_store_policy password_store_policy_e2e.sh ENV ${orv_password_store_env}
              SERIAL)
 # Under faults and load: each run is held to the bound of one vault operation of this build.

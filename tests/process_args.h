@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class ProcessArgs {
@@ -16,6 +17,13 @@ public:
 
     int argc() const { return static_cast<int>(storage_.size()); }
     char** argv() { return argv_.data(); }
+    // Each argument from 1 with its size, for a double to look at while the run goes on.
+    std::vector<std::pair<const char*, std::size_t>> watched() const {
+        std::vector<std::pair<const char*, std::size_t>> all;
+        for (std::size_t i = 1; i < storage_.size(); ++i)
+            all.emplace_back(argv_[i], storage_[i].size() - 1);
+        return all;
+    }
     // Argument `i` (from 1) as the run left it.
     std::string after(std::size_t i) const {
         return std::string(storage_[i].data(), storage_[i].size() - 1);

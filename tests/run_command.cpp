@@ -5,6 +5,7 @@
 
 CommandRun runPrepared(const std::vector<std::string>& args) {
     ProcessArgs process(args);
+    core().watchedArgs = process.watched();
 
     // Ends the capture also when the run throws, so that the next test can capture again.
     struct Capture {

@@ -1,5 +1,10 @@
 // Linux console: the C runtime's streams.
 #include "console/console.h"
+#include "console/visible_text.h"
+
+std::string visibleText(std::string_view text) {
+    return escapeControlBytes(text, ConsoleBytes::Utf8);
+}
 
 void writeConsoleText(std::FILE* stream, const std::string& text) {
     if (stream != stdout) std::fflush(stdout);

@@ -29,6 +29,17 @@ StoreResult answer() {
                                 : StoreResult::success();
 }
 
+std::vector<std::string> watchedArgsNow() {
+    std::vector<std::string> now;
+    for (const auto& [data, size] : recorder.watchedArgs)
+        now.push_back(data != nullptr ? std::string(data, size) : "(null)");
+    return now;
+}
+
+void storeOperationStarts() {
+    if (!recorder.argsAtFirstStoreOperation) recorder.argsAtFirstStoreOperation = watchedArgsNow();
+}
+
 bool startsWith(const std::string& s, const char* prefix) {
     return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
@@ -128,6 +139,7 @@ void ProductMessage::print() {
 
 void ProductMessage::display() {
     record("display " + text_);
+    if (severity_ >= 2) recorder.argsAtErrorDisplay.push_back(watchedArgsNow());
     if (recorder.throwOnDisplay) throw std::runtime_error("display failed");
     std::fputs((text_ + "\n").c_str(), stdout);
     std::fflush(stdout);
@@ -152,6 +164,7 @@ StoreResult DefaultLogonStore::setDefaultLogon(const char* system, const char* u
                                                const char* password, int flags) {
     record("setDefaultLogon(" + orNull(system) + "," + orNull(user) + "," + orNull(password) + "," +
            std::to_string(flags) + ")");
+    storeOperationStarts();
     handedPassword = password;
     handedPasswordSize = password != nullptr ? std::strlen(password) : 0;
     return answer();
@@ -159,11 +172,13 @@ StoreResult DefaultLogonStore::setDefaultLogon(const char* system, const char* u
 
 StoreResult DefaultLogonStore::clearSystem(const char* system, const char* user) {
     record("clearSystem(" + orNull(system) + "," + orNull(user) + ")");
+    storeOperationStarts();
     return answer();
 }
 
 StoreResult DefaultLogonStore::clearAll() {
     record("clearAll");
+    storeOperationStarts();
     return answer();
 }
 

@@ -2,8 +2,10 @@
 // Each call of the layer appends one entry to `core().calls`; tests set the answers first.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct RecordingCore {
@@ -19,6 +21,13 @@ struct RecordingCore {
     // The password buffer handed to setDefaultLogon, as the store saw it on its release:
     // true when every byte of it was zero by then.
     std::optional<bool> passwordWipedBeforeStoreRelease;
+
+    // The run's argument vector, each entry with the size it had at the start; empty when the
+    // test did not give one. The double looks at it when a store operation is made and when an
+    // error is shown.
+    std::vector<std::pair<const char*, std::size_t>> watchedArgs;
+    std::optional<std::vector<std::string>> argsAtFirstStoreOperation;
+    std::vector<std::vector<std::string>> argsAtErrorDisplay;  // one entry per error shown
 
     // Entries other than those of the context and of CoreString, which most tests leave aside.
     std::vector<std::string> events() const;

@@ -71,7 +71,7 @@ messages=(
     '1421|sys1 /u USER567890X|Die Benutzer-ID nach /u ist zu lang. Eine Benutzer-ID hat höchstens 10 Bytes.'
     "1422|sys1 /u u /p $long_password|Das Kennwort nach /p ist zu lang. Ein Kennwort hat höchstens 256 Bytes."
     '1442|sys1|Die Benutzer-ID fehlt. Geben Sie nach dem Systemnamen /u und die Benutzer-ID an. orvlogon /? zeigt, wie der Befehl verwendet wird.'
-    '1443|sys1 /u u|Das Kennwort fehlt. Geben Sie /p und das Kennwort an.'
+    '1443|sys1 /u u|Das Kennwort fehlt. Geben Sie /p und das Kennwort an. orvlogon /? zeigt, wie der Befehl verwendet wird.'
     "1466|$long_name /c|Der Systemname ist zu lang. Ein Systemname hat höchstens 235 Bytes."
 )
 for row in "${messages[@]}"; do

@@ -59,6 +59,57 @@ for row in "${cases[@]}"; do
     done
 done
 
+# Text from outside reaches the terminal with every control byte written as \xNN: an argument
+# can neither clear the screen or set the window title, nor forge a line of its own. Backslash,
+# letters beyond ASCII and a byte that is no UTF-8 but no control either stay as they are.
+# name | argument | as shown (both printf formats: \\ is one backslash)
+shown_as=(
+    'escape sequences|\e[2J\e]0;pwned\a/x|\\x1b[2J\\x1b]0;pwned\\x07/x'
+    'a forged line|x\nThe default logon of the system has been set.|x\\x0aThe default logon of the system has been set.'
+    'tab, carriage return, DEL|a\tb\rc\177d|a\\x09b\\x0dc\\x7fd'
+    'C1 controls in UTF-8, and alone|a\302\233b\302\205c\233d\237|a\\xc2\\x9bb\\xc2\\x85c\\x9bd\\x9f'
+    'kept as typed|C:\\x1b\\dir \303\251 \351 \302\240 ~|C:\\x1b\\dir \303\251 \351 \302\240 ~'
+)
+for row in "${shown_as[@]}"; do
+    IFS='|' read -r name typed seen <<<"$row"
+    case_name "message 87 shows control bytes escaped: $name"
+    # shellcheck disable=SC2059
+    printf -v argument "$typed"
+    # shellcheck disable=SC2059
+    printf -v seen "$seen"
+    orv sys1 "$argument"
+    check "exit code" 20 "$RUN_RC"
+    check "standard error" "$(MSG_87 "$seen")"$'\n' "$RUN_ERR"
+done
+
+# A vault's reason carries paths and names from outside as well: here the password store's path.
+case_name "a reason shows control bytes escaped"
+mkdir -p "$work/config/orvane"
+echo 'vault = password-store' >"$work/config/orvane/vault.conf"
+XDG_CONFIG_HOME=$work/config PASSWORD_STORE_DIR=$work/$'no\e[2Jstore\nforged' orv sys1 /u u /p Pw-Hyg-Streams-2718
+check "exit code" 20 "$RUN_RC"
+check "one line" 1 "$(printf '%s' "$RUN_ERR" | wc -l)"
+check_contains "the path as shown" "$work/no\x1b[2Jstore\x0aforged" "$RUN_ERR"
+
+# The provider listing shows registry names and data the same way; the hive writes a line end
+# as \n and a control byte as \x and up to four hex digits, as Wine does.
+case_name "the provider listing shows control bytes escaped"
+mkdir -p "$work/prefix"
+cat >"$work/prefix/system.reg" <<'EOF'
+WINE REGISTRY Version 2
+
+[System\\CurrentControlSet\\Control\\NetworkProvider\\Order] 1
+"ProviderOrder"="Forged"
+
+[System\\CurrentControlSet\\Services\\Forged\\NetworkProvider] 1
+"Name"="x\n  ProviderPath: C:\\forged.dll"
+"ProviderPath"="\x1b]0;pwned\x07 C:\\real.dll"
+EOF
+WINEPREFIX=$work/prefix orv /d
+check "exit code" 0 "$RUN_RC"
+check "the listing" '  Name: x\x0a  ProviderPath: C:\forged.dll
+  ProviderPath: \x1b]0;pwned\x07 C:\real.dll' "$(sed -n 3,4p <<<"$RUN_OUT")"
+
 # A store whose confirmation cannot be shown is still done and still succeeds.
 sandbox_start
 for stream in out both full; do
@@ -72,5 +123,45 @@ for stream in out both full; do
     check "clear: exit code" 0 "$RUN_RC"
     check "the logon is gone" "" "$(vault_items)"
 done
+
+# Closed standard streams, as cron or a daemon may leave them: the command opens each closed one
+# on /dev/null before anything else, so that GnuPG's and git's pipes never take their place.
+# The password store is a git repository, so that git runs as well.
+sandbox_stop
+source "$here/../sandbox/gnupg.sh"
+gpg_sandbox_start
+command pass git init >/dev/null 2>&1
+# closed_run HOW ARG...: runs the command with the streams HOW names closed; the others, and
+# standard error when it stays open, go to files. Sets RUN_RC.
+closed_run() {
+    local how=$1
+    shift
+    e2e_remember_secrets "$@"
+    case $how in
+        "in out") timeout -k 2 60 "$ORVLOGON" "$@" <&- >&- 2>"$work/err" ;;
+        "in out err") timeout -k 2 60 "$ORVLOGON" "$@" <&- >&- 2>&- ;;
+        "err") timeout -k 2 60 "$ORVLOGON" "$@" 2>&- >"$work/out" </dev/null ;;
+    esac
+    RUN_RC=$?
+}
+for how in "in out" "in out err" "err"; do
+    case_name "set and clear with standard ${how// /, } closed"
+    closed_run "$how" fdsys /u b /p Pw-Hyg-Streams-closed
+    check "set: exit code" 0 "$RUN_RC"
+    [[ $how == "in out" ]] && check "set: standard error" "" "$(cat "$work/err")"
+    check "the entry" "orvane/FDSYS/B" "$(store_entries)"
+    check "its password" same "$(store_secret orvane/FDSYS/B Pw-Hyg-Streams-closed)"
+    closed_run "$how" fdsys /c
+    check "clear: exit code" 0 "$RUN_RC"
+    check "no entry left" "" "$(store_entries)"
+done
+check "every change is one commit" 6 "$(command pass git log --oneline 2>/dev/null | grep -c orvane/FDSYS)"
+
+# Another program of the suite may call the library with standard input and error closed: the read
+# starts GnuPG, whose pipes must not land on descriptors 0 and 2.
+case_name "a read through the library with standard input and error closed"
+orv fdsys /u b /p Pw-Hyg-Streams-closed
+check "set: exit code" 0 "$RUN_RC"
+check "the read" "B other" "$(timeout -k 2 60 "$LOGONREAD" fdsys <&- 2>&-)"
 
 e2e_finish

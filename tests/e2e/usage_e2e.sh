@@ -22,6 +22,15 @@ for form in --help -h help /h; do
     check_contains "the way to the usage text" "orvlogon /? shows how to use the command." "$RUN_ERR"
 done
 
+# Both messages of a missing value lead to the usage text, as the refusal of a help option does.
+for row in "1442|sys1 /u" "1443|sys1 /p" "1443|sys1 /u user1"; do
+    case_name "message ${row%%|*} for orvlogon ${row#*|}"
+    read -r -a args <<<"${row#*|}"
+    orv "${args[@]}"
+    check "exit code" 20 "$RUN_RC"
+    check_contains "the way to the usage text" "orvlogon /? shows how to use the command." "$RUN_ERR"
+done
+
 # Every line of the usage text, as the catalogue gives it, fits a console of 80 columns with the
 # cursor's own column to spare. The texts are ASCII, so a byte is a column.
 case_name "no usage line is wider than 79 columns"

@@ -6,7 +6,7 @@
 # The prefix's code page is 1252. Japanese, Cyrillic and fullwidth characters have no place in
 # it: in the password, the system name, the user ID or an option position they must end the run
 # with message 1467 and exit code 20, with nothing stored or cleared, and a fullwidth look-alike
-# never acts as an option. Characters the code page holds are stored byte for byte. Once the
+# never acts as an option. Where the command does not read them, they change nothing. Characters the code page holds are stored byte for byte. Once the
 # command has read its arguments, its command line as another process reads it (the process
 # block, where task managers and WMI look) holds no password.
 set -u
@@ -57,6 +57,22 @@ for row in "${refused[@]}"; do
     if [ -z "$problems" ]; then orv_pass "refused: $name"; else orv_fail "refused: $name:$problems"; fi
 done
 
+# An argument outside the code page counts only where the command reads it: the first argument
+# chooses, and of several faults the leftmost wins, as on Linux.
+mc_text() { sed -n "/^MessageId=$1\$/,/^\.\$/p" "$root/core/orvcomsg.mc" | sed '1,3d;$d'; }
+usage_text=$(orv_unix_text "$root/tests/e2e/expected/usage.txt")
+orv_run "$out" "$err" '/?' 日本
+code=$?
+orv_check "/? before an argument outside the code page: exit 0" [ "$code" = 0 ]
+orv_check "/? before an argument outside the code page: the usage text" \
+    [ "$(orv_unix_text "$out")" = "$usage_text" ]
+orv_run "$out" "$err" KEEP /x 日本
+code=$?
+orv_check "/x before an argument outside the code page: exit 20" [ "$code" = 20 ]
+orv_check "/x before an argument outside the code page: message 87 for /x" \
+    [ "$(orv_unix_text "$err")" = "$(mc_text 87 | sed 's|%1|/x|')" ]
+orv_check "/x before an argument outside the code page: the logon kept" [ "$(names)" = "${prefix}KEEP " ]
+
 # Letters of the code page are kept exactly: é is one byte, 0xe9, in the name, the user ID and
 # the password, and the system name is upper-cased in ASCII only.
 orv_run "$out" "$err" 'sysÉ' /u 'usé' /p 'Pw-Hyg-é'
@@ -82,6 +98,46 @@ for op in "1464|/u	other	/p	Pw-Hyg-other" "1465|/c"; do
     orv_check "a name Windows folds to another, ${args[0]}: the other logon kept" \
         grep -qx 'user=USé' <<<"$(credcheck get "${prefix}SYSÉ" | iconv -f CP1252 -t UTF-8)"
 done
+
+# Clear all reads nothing after "/c": an argument outside the code page there changes nothing.
+orv_run "$out" "$err" /c 日本
+code=$?
+orv_check "/c before an argument outside the code page: exit 0" [ "$code" = 0 ]
+orv_check "/c before an argument outside the code page: message 1463" \
+    [ "$(orv_unix_text "$out")" = "$(mc_text 1463)" ]
+orv_check "/c before an argument outside the code page: every logon cleared" [ "$(names)" = "" ]
+
+# A console decodes what it is given in its own (OEM) code page: the command writes to it in
+# UTF-16, so that é (0xe9 in the ANSI code page) shows as é, not as the OEM code page's Θ. Under
+# a pseudo-terminal Wine gives the command a console, which it shows in the locale's UTF-8. A
+# file or a pipe keeps the ANSI bytes.
+if command -v script >/dev/null; then
+    shown=$(cd "$WINEPREFIX/drive_c" && timeout -k 10 120 script -qec \
+        "wine '$ORV_INSTALLED/orvlogon.exe' sys1 /é" /dev/null </dev/null 2>&1)
+    orv_check "a console shows é of an argument as é" grep -qF '"/é"' <<<"$shown"
+    shows_no_theta() { ! grep -qF Θ <<<"$shown"; }
+    orv_check "a console shows no Θ for é" shows_no_theta
+    orv_run "$out" "$err" sys1 /é
+    orv_check "a file gets é as the code page's byte 0xe9" env LC_ALL=C grep -qF $'"/\xe9"' "$err"
+else
+    orv_fail "the console: script (package bsdutils) is not installed"
+fi
+
+# Started with no standard handles at all (a service, a scheduled task): set and clear still do
+# their work and end with their exit codes, though nothing can be shown. The test tool nohandles
+# starts the command so; the wait is wine's own bound.
+nohandles_exe=$work/nohandles.exe
+"$orv_cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static -municode -o "$nohandles_exe" \
+    "$orv_e2e_dir/nohandles.cpp" || { echo "nohandles.cpp does not build" >&2; exit 1; }
+no_handles() { (cd "$WINEPREFIX/drive_c" && wine "$nohandles_exe" "C:\\Program Files\\Orvane\\orvlogon.exe" "$@" </dev/null >/dev/null 2>&1); }
+no_handles NOHANDLES /u u /p Pw-Hyg-nohandles
+orv_check "set without standard handles: exit 0" [ $? = 0 ]
+orv_check "set without standard handles: the logon stored" grep -qx 'user=U' <<<"$(credcheck get "${prefix}NOHANDLES")"
+no_handles NOHANDLES /c
+orv_check "clear without standard handles: exit 0" [ $? = 0 ]
+orv_check "clear without standard handles: the logon gone" [ "$(names)" = "" ]
+no_handles NOHANDLES /x
+orv_check "an argument error without standard handles: exit 20" [ $? = 20 ]
 
 # The command line another process reads, while the command is held at its first message: its
 # standard error is a pipe with no room left.

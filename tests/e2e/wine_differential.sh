@@ -129,6 +129,12 @@ scenario_letter_case_beyond_ascii() {
     reset_imported=("${keys[@]}")
 }
 
+scenario_control_bytes() {
+    # Control bytes in a name and in data reach the console as \xNN on both builds.
+    add "$order" /v ProviderOrder /t REG_SZ /d 'Controls'
+    provider Controls Name REG_SZ $'tab\there, escape\e[2J, line\nend, delete\x7f, back\\slash'
+}
+
 scenarios=(
     scenario_no_order_key
     scenario_order_key_without_values
@@ -136,6 +142,7 @@ scenarios=(
     scenario_order_value_names
     scenario_text_beyond_ascii
     scenario_letter_case_beyond_ascii
+    scenario_control_bytes
 )
 
 for scenario in "${scenarios[@]}"; do

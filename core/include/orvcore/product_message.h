@@ -24,10 +24,12 @@ public:
     // the catalogue lacks, or a catalogue that cannot be read, gives a stand-in line that names
     // the number and the catalogue file (by its full path where the platform gives one).
     void loadText(const CoreMessageSource* source, int number);
-    // Replaces the text by `line`, unchanged.
+    // Replaces the text by `line`, unchanged but for its control bytes, which are shown as \xNN
+    // (on Linux also the C1 controls; a backslash stays as it is).
     void setText(const char* line);
-    // Replaces every occurrence of `placeholder` in the text by `value`, at once. On a stand-in
-    // line, adds the placeholder and its value at the end instead.
+    // Replaces every occurrence of `placeholder` in the text by `value`, its control bytes shown
+    // as setText shows them, at once. On a stand-in line, adds the placeholder and its value at
+    // the end instead.
     void replaceInsert(const CoreString& placeholder, const CoreString& value);
     // Both write the whole text, ended by one line end, and flush before they return.
     void print();

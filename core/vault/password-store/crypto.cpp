@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/standard_streams_posix.h"
 #include "vault/password-store/library.h"
 #include "vault/password-store/store_rules.h"
 
@@ -58,6 +59,9 @@ gpgme_error_t finish(gpgme_ctx_t context, bool& timedOut) {
 // A context for OpenPGP, binary output, and no prompt: GnuPG's agent is told to cancel at once
 // whatever would need one.
 bool openContext(ContextPtr& context, std::string& reason) {
+    // GPGME's pipes to gpg take the lowest free numbers: where a program of the suite runs with a
+    // standard stream closed, they would land there and gpg would read or write them as its own.
+    openClosedStandardStreams();
     if (std::string failure = loadApi(); !failure.empty()) {
         reason = failure;
         return false;

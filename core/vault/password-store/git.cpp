@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/handles_posix.h"
+#include "platform/standard_streams_posix.h"
 #include "vault/password-store/crypto.h"
 #include "vault/password-store/store_files.h"
 #include "vault/password-store/store_rules.h"
@@ -107,6 +108,9 @@ bool StoreGit::run(const std::vector<std::string>& args, std::string& out, std::
     std::vector<char*> argp = pointers(argv);
     std::vector<char*> envp = pointers(env);
 
+    // A program of the suite may call with a standard stream closed: the pipes must not take its
+    // number, or they would be the child's standard streams as well.
+    openClosedStandardStreams();
     int outPipe[2], errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0) {
         reason = std::string("git could not be started (") + std::strerror(errno) + ")";
