@@ -87,4 +87,5 @@ orv_e2e_test(e2e.vault_concurrency vault_concurrency.sh ARGS ${orv_vault_bound_m
 # build's bound of one vault operation. 100 runs at once go alone on the machine.
 orv_e2e_test(e2e.vault_overlap vault_overlap.sh ARGS ${orv_vault_bound_ms} SERIAL)
 orv_e2e_test(e2e.vault_truth vault_truth.sh ARGS ${orv_vault_bound_ms})
+orv_e2e_test(e2e.vault_outside_items vault_outside_items.sh ENV ${orv_password_store_env})
 orv_e2e_test(e2e.secret_hygiene hygiene.sh ARGS ${PROJECT_BINARY_DIR} SCAN)
