@@ -22,12 +22,6 @@ namespace {
 // cancellation gets a short grace, after which the operation is abandoned and reported as failed.
 constexpr unsigned kGraceMs = kBoundMs / 5 < 1000 ? kBoundMs / 5 : 1000;
 
-std::string boundText() {
-    if (kBoundMs == 1000) return "1 second";
-    if (kBoundMs % 1000 == 0) return std::to_string(kBoundMs / 1000) + " seconds";
-    return std::to_string(kBoundMs) + " ms";
-}
-
 // g_object_ref is also a macro in GLib's headers: the parentheses keep it a call through the table.
 void complete(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<std::shared_ptr<Completion>> slot(
@@ -77,7 +71,7 @@ bool Session::wait(Pending& pending, ResultPtr& result) {
             api().g_main_context_iteration(context_.get(), TRUE);
     }
     if (!completion->done) {
-        reason_ = timeoutReason();
+        reason_ = timeoutReason(vaultBoundText());
         return false;
     }
     result = std::move(completion->result);
@@ -135,7 +129,7 @@ bool Session::many(std::size_t count, Start start, Finish finish) {
         inFlight.pop_front();
         while (!oldest->done && !abandoned_) api().g_main_context_iteration(context_.get(), TRUE);
         if (!oldest->done) {
-            reason_ = timeoutReason();
+            reason_ = timeoutReason(vaultBoundText());
             return false;
         }
         const bool finished = finish(index, oldest->result.get());
@@ -315,8 +309,7 @@ bool Session::searchItems(GHashTable* attrs, ItemInfos& items) {
                 std::find(nowUnlocked.begin(), nowUnlocked.end(), paths[i]) != nowUnlocked.end() ||
                 std::find(nowLocked.begin(), nowLocked.end(), paths[i]) != nowLocked.end();
             if (gone[i] && listed) {
-                reason_ = "the Secret Service lists a default logon but does not show it (" +
-                          goneDetail + "); check the session bus policy for this user.";
+                reason_ = notShownReason(goneDetail);
                 return false;
             }
         }
@@ -431,7 +424,7 @@ bool Session::endSearchPaths(Pending& search, Paths& unlocked, Paths& locked) {
 
 bool Session::removePaths(const Paths& unlocked, const Paths& locked, Paths& unconfirmed) {
     if (!locked.empty()) {
-        reason_ = kLockedReason;
+        reason_ = lockedReason();
         return false;
     }
     return many(
@@ -502,56 +495,28 @@ gboolean Session::onGrace(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-std::string Session::timeoutReason() {
-    return "the Secret Service did not answer within " + boundText() +
-           "; check that it (for example gnome-keyring-daemon) is running and not stopped.";
-}
-
 bool Session::fail(Step step, GError* raw) {
     const ErrorPtr error(raw);
-    reason_ = describe(step, error.get());
+    const std::string detail =
+        error && error->message != nullptr ? std::string(error->message) : std::string();
+    reason_ = describe(step, faultOf(error.get()), detail, vaultBoundText());
     return false;
 }
 
-std::string Session::describe(Step step, const GError* error) const {
+Fault Session::faultOf(const GError* error) const {
     const Api& g = api();
-    const std::string detail = error != nullptr && error->message != nullptr
-                                   ? std::string(" (") + error->message + ")"
-                                   : std::string();
-    if (timedOut_) return timeoutReason();
-    if (error != nullptr && error->domain == g.noPromptDomain) return kLockedReason;
-    if (g.g_error_matches(error, g.secret_error_get_quark(), SECRET_ERROR_IS_LOCKED))
-        return kLockedReason;
-    if (step == Step::Bus)
-        return "no D-Bus session bus is reachable at DBUS_SESSION_BUS_ADDRESS" + detail + "; " +
-               kNoBusHint + ".";
+    if (timedOut_) return Fault::TimedOut;
+    if (error == nullptr) return Fault::Other;
+    if (error->domain == g.noPromptDomain ||
+        g.g_error_matches(error, g.secret_error_get_quark(), SECRET_ERROR_IS_LOCKED))
+        return Fault::Locked;
     const GQuark dbus = g.g_dbus_error_quark();
-    const bool noService = g.g_error_matches(error, dbus, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-                           g.g_error_matches(error, dbus, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
-                           g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_EXEC_FAILED) ||
-                           g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_CHILD_EXITED) ||
-                           g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND) ||
-                           g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_FAILED);
-    if (g.g_error_matches(error, dbus, G_DBUS_ERROR_ACCESS_DENIED))
-        return "the Secret Service refused access" + detail +
-               "; check the session bus policy for this user.";
-    if (step == Step::Service || noService)
-        return std::string("no Secret Service answers on the session bus") + detail + "; " +
-               kNoServiceHint + ".";
-    switch (step) {
-        case Step::Store:
-            return "the Secret Service refused to store the default logon" + detail +
-                   "; check that the default keyring exists, is unlocked and can be written.";
-        case Step::Delete:
-            return "the Secret Service refused to remove a default logon" + detail +
-                   "; check that the keyring is unlocked and can be written.";
-        case Step::Keyrings:
-            return "the Secret Service could not list its keyrings" + detail +
-                   "; check that it (for example gnome-keyring-daemon) works.";
-        default:
-            return "the Secret Service could not search the keyring" + detail +
-                   "; check that the keyring is unlocked.";
-    }
+    if (g.g_error_matches(error, dbus, G_DBUS_ERROR_ACCESS_DENIED)) return Fault::AccessDenied;
+    for (const auto code : {G_DBUS_ERROR_SERVICE_UNKNOWN, G_DBUS_ERROR_NAME_HAS_NO_OWNER,
+                            G_DBUS_ERROR_SPAWN_EXEC_FAILED, G_DBUS_ERROR_SPAWN_CHILD_EXITED,
+                            G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND, G_DBUS_ERROR_SPAWN_FAILED})
+        if (g.g_error_matches(error, dbus, code)) return Fault::NoService;
+    return Fault::Other;
 }
 
 }  // namespace secret_service

@@ -8,38 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include "vault/bound.h"
 #include "vault/secret-service/items.h"
 #include "vault/secret-service/library.h"
-
-#ifndef ORV_VAULT_TIMEOUT_MS
-#define ORV_VAULT_TIMEOUT_MS 25000
-#endif
+#include "vault/secret-service/reasons.h"
 
 namespace secret_service {
 
 struct Completion;
 
-// How long the vault may leave one call unanswered (connecting counts as one). An operation that
-// keeps getting answers, such as clearing a thousand logons, is not cut short.
-inline constexpr unsigned kBoundMs = ORV_VAULT_TIMEOUT_MS;
-static_assert(kBoundMs >= 100, "ORV_VAULT_TIMEOUT_MS is too short to reach any vault");
-
-inline constexpr const char* kNoBusHint =
-    "start a D-Bus session and a Secret Service such as gnome-keyring, or, where no session runs "
-    "(SSH, cron, containers), keep default logons in the password store of pass: after pass init "
-    "KEYID, put the line vault = password-store in ~/.config/orvane/vault.conf";
-// Unlocking needs a prompt, and a console command has nobody to answer one.
-inline constexpr const char* kLockedReason =
-    "the keyring is locked, and this command cannot answer the prompt that unlocks it; unlock the "
-    "keyring (for example by logging in to the desktop session) and try again.";
-inline constexpr const char* kNoServiceHint =
-    "start a Secret Service such as gnome-keyring (gnome-keyring-daemon --start "
-    "--components=secrets)";
-// Making a keyring needs a prompt for its password, as unlocking one does.
-inline constexpr const char* kNoKeyringReason =
-    "the Secret Service has no default keyring to store the logon in, and this command cannot "
-    "answer the prompt that makes one; create a default keyring (for example by logging in to the "
-    "desktop session) and try again.";
+// How long the vault may leave one call unanswered (connecting counts as one).
+inline constexpr unsigned kBoundMs = kVaultBoundMs;
 
 // Every step returns false on failure, with reason() saying why for the user. Made only once the
 // client library is loaded.
@@ -49,9 +28,6 @@ public:
     static constexpr int kDrainLimit = 64;
     // Calls of one kind (removals, item loads) sent before the first is answered.
     static constexpr std::size_t kCallsInFlight = 64;
-
-    // What the failure of one step of the conversation means to the user.
-    enum class Step { Bus, Service, Store, Search, Delete, Keyrings };
 
     // A call sent and not yet waited for, so that calls that do not depend on each other can be
     // under way together. Its bound runs from when it was sent.
@@ -136,9 +112,9 @@ private:
     void restartBound(unsigned ms = kBoundMs);
     static gboolean onBound(gpointer data);
     static gboolean onGrace(gpointer data);
-    static std::string timeoutReason();
     bool fail(Step step, GError* raw);
-    std::string describe(Step step, const GError* error) const;
+    // What kind of error `error` is, for the reason (reasons.h).
+    Fault faultOf(const GError* error) const;
 
     ContextPtr context_;
     CancellablePtr cancellable_;

@@ -1,0 +1,56 @@
+// What the Secret Service vault tells the user: the reason a step failed, and the sentences that
+// say what the keyring holds for a system afterwards. Plain code over plain types, with no client
+// library in it. Every text here is a whole sentence that ends with a full stop.
+#pragma once
+
+#include <string>
+
+#include "vault/secret-service/order.h"
+
+namespace secret_service {
+
+// The step of the conversation with the service that failed.
+enum class Step { Bus, Service, Store, Search, Delete, Keyrings };
+
+// What kind of error the step met, as the session tells it from the error it got.
+enum class Fault {
+    Other,         // any error not named below
+    TimedOut,      // the service left a call unanswered for the vault's bound
+    Locked,        // the service says the item or keyring is locked
+    AccessDenied,  // the bus refused the call
+    NoService,     // nobody owns the service's name, or it could not be started
+};
+
+// The reason for the failure of `step` with `fault`; `detail` is the service's own words, or
+// empty; `bound` the vault's bound in words.
+std::string describe(Step step, Fault fault, const std::string& detail, const std::string& bound);
+
+std::string timeoutReason(const std::string& bound);
+// No session bus: DBUS_SESSION_BUS_ADDRESS is unset and none is at the usual place.
+std::string noBusReason();
+// A keyring (or an item in it) is locked, and no prompt could unlock it.
+std::string lockedReason();
+// The keyring `label` is locked, so that what it holds can be neither found nor removed.
+std::string lockedKeyringReason(const std::string& label);
+// The service has no default keyring, and making one needs a prompt.
+std::string noKeyringReason();
+std::string notRemovedReason(const std::string& detail);
+std::string notShownReason(const std::string& detail);
+std::string noPasswordReason();
+std::string notUtf8Reason(const char* what);
+// A set whose new item gave way to an item of `system` from before it, which orders after every
+// generation the command can write (another program stored it so).
+std::string outrankedReason(const std::string& system);
+
+// After a set that failed: what the keyring holds for the system. `now` is what a search found,
+// `generation` marks the item of this run, `before` what the run found first.
+std::string heldSentence(const ItemInfos& now, const std::string& generation,
+                         const ItemInfos& before);
+// The same when no search answers: what the run knows. `user` is the new logon's.
+std::string uncertainSentence(const ItemInfos& before, const std::string& user, bool takenBack);
+
+// After a clear that failed: what is left of what it set out to remove (`left` of `wanted`), or
+// that this could not be found out (`known` false). `oneSystem`: a clear of one system.
+std::string leftSentence(bool oneSystem, bool known, std::size_t left, std::size_t wanted);
+
+}  // namespace secret_service
