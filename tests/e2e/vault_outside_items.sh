@@ -38,6 +38,19 @@ for row in "${rows[@]}"; do
     orv gen /c
     expect_run 0 "$MSG_1463" ""
 done
+case_name "an outside item at the very top of the range: the set fails and says what is kept"
+printf '%s' Pw-Hyg-Outside-1 | timeout -k 10 120 secret-tool store --label=outside \
+    xdg:schema "$ORV_SCHEMA" system TOP user OLD generation 18446744073709551615-ffffffffffffffff
+orv top /u alice /p Pw-Hyg-Outside-2
+check "exit code" 20 "$RUN_RC"
+check "standard output" "" "$RUN_OUT"
+check_contains "reason" "${MSG_1464}an item that was there before" "$RUN_ERR"
+check_contains "what is kept" "The system keeps its default logon of the user OLD."$'\n' "$RUN_ERR"
+check "items" "system=TOP user=OLD label=outside" "$(vault_items system TOP)"
+check "the library's read" "OLD same" "$(printf '%s' Pw-Hyg-Outside-1 | "$LOGONREAD" TOP)"
+orv top /c
+expect_run 0 "$MSG_1463" ""
+
 rm -f "$secret_file"
 E2E_SECRETS+=(Pw-Hyg-Outside-1 Pw-Hyg-Outside-2)
 
