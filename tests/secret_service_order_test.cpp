@@ -68,8 +68,11 @@ TEST(SecretServiceOrder, ANewSetIsKeptOverEveryItemFromBeforeIt) {
         std::uint64_t clock;
     } cases[] = {
         {"nothing before", {}, kToday},
-        {"the top of the zero-led range", {item("/a", "09999999999999999999-0000000000000000")}, kToday},
-        {"a clock past the zero-led range", {item("/a", "01798588800000000000-ffffffffffffffff")},
+        {"the top of the zero-led range",
+         {item("/a", "09999999999999999999-0000000000000000")},
+         kToday},
+        {"a clock past the zero-led range",
+         {item("/a", "01798588800000000000-ffffffffffffffff")},
          10000000000000000000ULL},
         {"a clock at the top", {item("/a", "01798588800000000000-ffffffffffffffff")}, kTop},
         {"a clock that went back", {item("/a", "01798588800000000000-ffffffffffffffff")}, 1},

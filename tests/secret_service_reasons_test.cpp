@@ -53,21 +53,29 @@ TEST(SecretServiceReasons, EachStepAndKindOfErrorHasItsReason) {
 
 TEST(SecretServiceReasons, EveryOtherReasonIsASentence) {
     const std::vector<std::string> reasons = {
-        timeoutReason("1 second"),   noBusReason(),
-        lockedReason(),              lockedKeyringReason("Other"),
-        noKeyringReason(),           notRemovedReason("no such method"),
-        notRemovedReason(""),        notShownReason("gone"),
-        noPasswordReason(),          notUtf8Reason("user ID"),
-        outrankedReason("SYS1"),     leftSentence(true, false, 0, 0),
+        timeoutReason("1 second"),
+        noBusReason(),
+        lockedReason(),
+        lockedKeyringReason("Other"),
+        noKeyringReason(),
+        notRemovedReason("no such method"),
+        notRemovedReason(""),
+        notShownReason("gone"),
+        noPasswordReason(),
+        notUtf8Reason("user ID"),
+        outrankedReason("SYS1"),
+        leftSentence(true, false, 0, 0),
         leftSentence(false, false, 0, 3),
-        leftSentence(true, true, 1, 1), leftSentence(true, true, 2, 2),
+        leftSentence(true, true, 1, 1),
+        leftSentence(true, true, 2, 2),
         leftSentence(false, true, 2, 5),
     };
     for (const std::string& reason : reasons) {
         EXPECT_TRUE(endsWithFullStop(reason)) << reason;
         EXPECT_EQ(std::string::npos, reason.find("..")) << reason;
     }
-    EXPECT_NE(std::string::npos, lockedKeyringReason("Other").find("the keyring \"Other\" is locked"));
+    EXPECT_NE(std::string::npos,
+              lockedKeyringReason("Other").find("the keyring \"Other\" is locked"));
     EXPECT_NE(std::string::npos, outrankedReason("SYS1").find("system SYS1)"));
     EXPECT_EQ("2 of the 5 default logons found are left.", leftSentence(false, true, 2, 5));
     EXPECT_EQ("The system keeps its default logon.", leftSentence(true, true, 1, 1));
@@ -93,11 +101,15 @@ TEST(SecretServiceReasons, TheHeldSentenceSaysWhatTheKeyringHoldsAfterAFailedSet
         {{}, {old}, "The system now has no default logon."},
         {{old}, {old}, "The system keeps its default logon of the user OLD."},
         {{other}, {other}, "The system keeps its default logon without a user ID."},
-        {{mine}, {old}, "For this system the keyring now holds 1 default logon: the new one of the user NEW."},
-        {{old, mine}, {old},
+        {{mine},
+         {old},
+         "For this system the keyring now holds 1 default logon: the new one of the user NEW."},
+        {{old, mine},
+         {old},
          "For this system the keyring now holds 2 default logons: one of the user OLD and the new "
          "one of the user NEW."},
-        {{old, other, mine}, {old, other},
+        {{old, other, mine},
+         {old, other},
          "For this system the keyring now holds 3 default logons: one of the user OLD, one "
          "without a user ID and the new one of the user NEW."},
     };

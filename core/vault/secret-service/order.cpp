@@ -57,7 +57,8 @@ std::string generationAfter(const ItemInfos& items, std::uint64_t nowNs, std::ui
     std::uint64_t time = nowNs;
     for (const ItemInfo& item : items) {
         std::uint64_t theirs = 0;
-        if (timeOf(item.generation, theirs)) time = std::max(time, theirs < kTopTime ? theirs + 1 : theirs);
+        if (timeOf(item.generation, theirs))
+            time = std::max(time, theirs < kTopTime ? theirs + 1 : theirs);
     }
     char text[kTimeDigits + 1 + kUniqueDigits + 1];
     std::snprintf(text, sizeof text, "%020llu-%016llx", static_cast<unsigned long long>(time),
@@ -70,8 +71,8 @@ SetOutcome judgeSet(const ItemInfos& before, const ItemInfos& after,
     const ItemInfo* kept = keptItem(after);
     if (kept == nullptr) return SetOutcome::Missing;
     if (kept->generation == generation) return SetOutcome::Kept;
-    const bool fromBefore = std::any_of(before.begin(), before.end(),
-                                        [&](const ItemInfo& old) { return old.path == kept->path; });
+    const bool fromBefore = std::any_of(
+        before.begin(), before.end(), [&](const ItemInfo& old) { return old.path == kept->path; });
     return fromBefore ? SetOutcome::OldKept : SetOutcome::OverlapWon;
 }
 

@@ -120,11 +120,12 @@ std::string notUtf8Reason(const char* what) {
 }
 
 std::string outrankedReason(const std::string& system) {
-    return sentence("an item that was there before, which this command did not write, orders after "
-                    "every item this command can write, and the new default logon gave way to it; "
-                    "remove that item (secret-tool clear xdg:schema org.orvane.Security.DefaultLogon "
-                    "system " +
-                    system + ") and set the default logon again");
+    return sentence(
+        "an item that was there before, which this command did not write, orders after "
+        "every item this command can write, and the new default logon gave way to it; "
+        "remove that item (secret-tool clear xdg:schema org.orvane.Security.DefaultLogon "
+        "system " +
+        system + ") and set the default logon again");
 }
 
 std::string heldSentence(const ItemInfos& now, const std::string& generation,
@@ -170,11 +171,13 @@ std::string uncertainSentence(const ItemInfos& before, const std::string& user, 
 
 std::string leftSentence(bool oneSystem, bool known, std::size_t left, std::size_t wanted) {
     if (!known)
-        return sentence(oneSystem ? "Whether the system keeps its default logon could not be found out"
-                                  : "Which default logons are left could not be found out");
+        return sentence(oneSystem
+                            ? "Whether the system keeps its default logon could not be found out"
+                            : "Which default logons are left could not be found out");
     if (oneSystem)
-        return sentence(left == 1 ? std::string("The system keeps its default logon")
-                                  : std::to_string(left) + " default logons of the system are left");
+        return sentence(left == 1
+                            ? std::string("The system keeps its default logon")
+                            : std::to_string(left) + " default logons of the system are left");
     return sentence(std::to_string(left) + " of the " + std::to_string(wanted) +
                     " default logons found are left");
 }
