@@ -55,8 +55,8 @@ private:
 // Runs `load` (which takes a Loader and returns nothing) once per process, with a Loader for the
 // library; every call returns the same outcome: empty on success, else the reason.
 template <typename Load>
-std::string loadOnce(std::once_flag& once, std::string& failure, const char* what,
-                     const char* file, const char* package, Load load) {
+std::string loadOnce(std::once_flag& once, std::string& failure, const char* what, const char* file,
+                     const char* package, Load load) {
     std::call_once(once, [&] {
         Loader loader(what, file, package);
         if (loader.open()) load(loader);

@@ -2,39 +2,23 @@
 // private main context, where no call may go unanswered longer than the vault's time bound.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "vault/bound.h"
+#include "vault/secret-service/call_engine.h"
 #include "vault/secret-service/items.h"
 #include "vault/secret-service/library.h"
 #include "vault/secret-service/reasons.h"
 
 namespace secret_service {
 
-struct Completion;
-
-// How long the vault may leave one call unanswered (connecting counts as one).
-inline constexpr unsigned kBoundMs = kVaultBoundMs;
-
 // Every step returns false on failure, with reason() saying why for the user. Made only once the
 // client library is loaded.
 class Session {
 public:
-    // Rounds of idle work run when a session ends; a few are ever needed.
-    static constexpr int kDrainLimit = 64;
-    // Calls of one kind (removals, item loads) sent before the first is answered.
-    static constexpr std::size_t kCallsInFlight = 64;
-
-    // A call sent and not yet waited for, so that calls that do not depend on each other can be
-    // under way together. Its bound runs from when it was sent.
-    struct Pending {
-        std::shared_ptr<Completion> completion;
-        std::chrono::steady_clock::time_point sent;
-    };
+    using Pending = CallEngine::Pending;
 
     Session();
     ~Session();
@@ -80,20 +64,18 @@ public:
     // take back what the run wrote or find out what the vault holds.
     void resume();
 
-    bool timedOut() const { return timedOut_; }
+    bool timedOut() const { return engine_.timedOut(); }
     // The service's own words for the first unconfirmed removal.
     const std::string& unconfirmedDetail() const { return unconfirmedDetail_; }
     const std::string& reason() const { return reason_; }
 
 private:
-    // Starts an asynchronous call and runs the private context until it completes or the bound
-    // passes. `start` gets the callback and its data.
+    // The engine's calls, with the reason set when one goes unanswered.
     template <typename Start>
     bool call(Start start, ResultPtr& result);
-    // The two halves of call(): `start` gets the callback and its data.
-    template <typename Start>
-    Pending begin(Start start);
     bool wait(Pending& pending, ResultPtr& result);
+    template <typename Start, typename Finish>
+    bool many(std::size_t count, Start start, Finish finish);
     // Asks the service for one property of the object at `path`: one call, where a proxy of
     // libsecret's for the object would make three in turn.
     void getProperty(const std::string& path, const char* interface, const char* name,
@@ -101,25 +83,15 @@ private:
     // The value that getProperty's answer `result` carries, of GVariant type `type`; null, with
     // `error` set, on a failure.
     VariantPtr propertyOf(GAsyncResult* result, const char* type, GError** error);
-    // Makes `count` calls, many in flight at once, each answer handed to `finish` (index,
-    // result) in the order the calls went out; stops at the first that `finish` refuses.
-    template <typename Start, typename Finish>
-    bool many(std::size_t count, Start start, Finish finish);
     // Whether the removal that `result` ends went through or is unconfirmed (false only on a
     // failure).
     bool removed(GAsyncResult* result, const std::string& path, Paths& unconfirmed);
-    // Starts the bound afresh: it limits how long the vault may leave one call unanswered.
-    void restartBound(unsigned ms = kBoundMs);
-    static gboolean onBound(gpointer data);
-    static gboolean onGrace(gpointer data);
     bool fail(Step step, GError* raw);
     // What kind of error `error` is, for the reason (reasons.h).
     Fault faultOf(const GError* error) const;
 
-    ContextPtr context_;
-    CancellablePtr cancellable_;
-    SourcePtr bound_;
-    SourcePtr grace_;
+    // First, so that it ends last: the objects below release through its context.
+    CallEngine engine_;
     ConnectionPtr connection_;
     ServicePtr service_;
     // The service's own name on the bus, where the calls made without libsecret go.
@@ -127,14 +99,28 @@ private:
     Pending session_;
     // The session that open() started failed: nothing that needs it may go out.
     bool noSession_ = false;
-    // Every call sent one at a time or many at once, so that none is left under way when the
-    // session ends.
-    std::vector<std::shared_ptr<Completion>> sent_;
-    bool timedOut_ = false;
-    bool abandoned_ = false;
-    bool resumed_ = false;
     std::string unconfirmedDetail_;
     std::string reason_;
 };
+
+// Whether `error` says that the object is not there (any more).
+bool isGone(const GError* error);
+
+template <typename Start>
+bool Session::call(Start start, ResultPtr& result) {
+    if (engine_.call(start, result)) return true;
+    reason_ = timeoutReason(vaultBoundText());
+    return false;
+}
+
+// The calls go out many at a time: the service answers a removal only once it has rewritten its
+// keyring file, and waiting for every answer in turn makes clearing a thousand logons take
+// several times as long.
+template <typename Start, typename Finish>
+bool Session::many(std::size_t count, Start start, Finish finish) {
+    const CallEngine::Many end = engine_.many(count, start, finish);
+    if (end == CallEngine::Many::NoAnswer) reason_ = timeoutReason(vaultBoundText());
+    return end == CallEngine::Many::Done;
+}
 
 }  // namespace secret_service
