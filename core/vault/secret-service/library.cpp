@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/library_loader_posix.h"
+#include "vault/secret-service/prompt.h"
 
 namespace secret_service {
 namespace {
@@ -10,37 +11,6 @@ namespace {
 constexpr const char* kLibrary = "libsecret-1.so.0";
 
 Api gApi;  // filled once, by loadApi
-
-// A Secret Service that wants to show a prompt (a locked keyring) gets an immediate refusal from
-// our own service class: a console command has nobody to answer a prompt, and a script must not
-// wait for one.
-constexpr int kPromptRefused = 1;
-
-GVariant* refusePromptSync(SecretService*, SecretPrompt*, GCancellable*, const GVariantType*,
-                           GError** error) {
-    api().g_set_error_literal(error, api().noPromptDomain, kPromptRefused, "prompt refused");
-    return nullptr;
-}
-
-void refusePromptAsync(SecretService* self, SecretPrompt*, const GVariantType*,
-                       GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-    GTask* task = api().g_task_new(self, cancellable, callback, data);
-    api().g_task_return_error(
-        task, api().g_error_new_literal(api().noPromptDomain, kPromptRefused, "prompt refused"));
-    api().g_object_unref(task);
-}
-
-GVariant* refusePromptFinish(SecretService*, GAsyncResult* result, GError** error) {
-    return static_cast<GVariant*>(
-        api().g_task_propagate_pointer(reinterpret_cast<GTask*>(result), error));
-}
-
-void initServiceClass(gpointer klass, gpointer) {
-    auto* service = static_cast<SecretServiceClass*>(klass);
-    service->prompt_sync = refusePromptSync;
-    service->prompt_async = refusePromptAsync;
-    service->prompt_finish = refusePromptFinish;
-}
 
 }  // namespace
 
@@ -61,10 +31,9 @@ std::string loadApi() {
             // it, so that errors arriving from the service can be told apart by code, not only by
             // text.
             loaded.secret_error_get_quark();
-            loaded.noPromptDomain =
-                loaded.g_quark_from_static_string("orvane-vault-prompt-refused");
+            loaded.promptDomain = loaded.g_quark_from_static_string("orvane-vault-prompt");
             loaded.serviceType = loaded.g_type_register_static_simple(
-                loaded.secret_service_get_type(), "OrvaneNoPromptSecretService",
+                loaded.secret_service_get_type(), "OrvaneSecretService",
                 static_cast<guint>(sizeof(SecretServiceClass)), initServiceClass,
                 static_cast<guint>(sizeof(SecretService)), nullptr, static_cast<GTypeFlags>(0));
             if (loaded.serviceType == 0)

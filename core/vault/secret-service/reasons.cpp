@@ -1,5 +1,7 @@
 #include "vault/secret-service/reasons.h"
 
+#include <algorithm>
+
 namespace secret_service {
 namespace {
 
@@ -31,10 +33,63 @@ std::string userPhrase(const std::string& user) {
 
 }  // namespace
 
+PromptPlan planPrompt(bool locked, bool display, unsigned boundMs) {
+    // A script on a machine with no display fails at once on a locked keyring, as nobody can
+    // unlock it; a confirmation may complete by itself, so it gets a few seconds.
+    if (locked && !display) return {};
+    return {true, display ? boundMs : std::min(kHeadlessPromptMs, boundMs)};
+}
+
+Fault promptFault(PromptEnd end, bool locked) {
+    switch (end) {
+        case PromptEnd::NoAnswer:
+            return locked ? Fault::UnlockUnanswered : Fault::NotConfirmed;
+        case PromptEnd::Dismissed:
+            return locked ? Fault::UnlockDismissed : Fault::Dismissed;
+        default:
+            return Fault::PromptFailed;
+    }
+}
+
+namespace {
+
+// The reason of a prompt that ended without its result, or empty for another fault.
+std::string promptReason(Fault fault, const std::string& said, const std::string& bound) {
+    const std::string headless = std::to_string(kHeadlessPromptMs / 1000) + " seconds";
+    switch (fault) {
+        case Fault::NotConfirmed:
+            return sentence(
+                "the Secret Service wants a confirmation that this command may use it, and none "
+                "came within " +
+                headless + " (or, at a display, within " + bound +
+                "); confirm the access where the service asks for it, or turn off its "
+                "confirmation for this command, and try again");
+        case Fault::Dismissed:
+            return sentence("the Secret Service asked for a confirmation, and it was dismissed" +
+                            said + "; confirm the access where the service asks, and try again");
+        case Fault::UnlockUnanswered:
+            return sentence(
+                "the keyring is locked, and nobody answered the prompt that unlocks it "
+                "within " +
+                bound + "; " + kUnlockHint);
+        case Fault::UnlockDismissed:
+            return sentence("the keyring is locked, and the prompt that unlocks it was dismissed" +
+                            said + "; " + kUnlockHint);
+        case Fault::PromptFailed:
+            return sentence("the Secret Service could not show the prompt it asked for" + said +
+                            "; check that it (for example gnome-keyring-daemon) works");
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
 std::string describe(Step step, Fault fault, const std::string& detail, const std::string& bound) {
     const std::string said = inBrackets(detail);
     if (fault == Fault::TimedOut) return timeoutReason(bound);
     if (fault == Fault::Locked) return lockedReason();
+    if (std::string prompt = promptReason(fault, said, bound); !prompt.empty()) return prompt;
     if (step == Step::Bus)
         return sentence("no D-Bus session bus is reachable at DBUS_SESSION_BUS_ADDRESS" + said +
                         "; " + kNoBusHint);

@@ -19,7 +19,29 @@ enum class Fault {
     Locked,        // the service says the item or keyring is locked
     AccessDenied,  // the bus refused the call
     NoService,     // nobody owns the service's name, or it could not be started
+    // A prompt that the service handed out (prompt.h):
+    NotConfirmed,      // a confirmation nobody gave in time (the keyring is not locked)
+    Dismissed,         // a confirmation that was dismissed
+    UnlockUnanswered,  // the prompt that unlocks the keyring was not answered in time
+    UnlockDismissed,   // the prompt that unlocks the keyring was dismissed
+    PromptFailed,      // the service could not show its prompt
 };
+
+// How long a prompt may wait for an answer when nobody is at a display to give one: a service
+// whose confirmation is off completes it by itself at once.
+inline constexpr unsigned kHeadlessPromptMs = 3000;
+
+// Whether a prompt that the service hands out is run, and for how long at most (milliseconds).
+// `locked`: the keyring it is about is locked, so that it is the prompt that unlocks it;
+// `display`: someone may be there to answer (DISPLAY or WAYLAND_DISPLAY is set).
+struct PromptPlan {
+    bool run = false;
+    unsigned waitMs = 0;
+};
+PromptPlan planPrompt(bool locked, bool display, unsigned boundMs);
+// What a prompt that ended without its result means, as a fault of the step that asked for it.
+enum class PromptEnd { NoAnswer, Dismissed, Failed };
+Fault promptFault(PromptEnd end, bool locked);
 
 // The reason for the failure of `step` with `fault`; `detail` is the service's own words, or
 // empty; `bound` the vault's bound in words.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "vault/secret-service/items.h"
+#include "vault/secret-service/prompt.h"
 
 namespace secret_service {
 
@@ -131,6 +132,8 @@ bool Session::store(const std::string& system, const std::string& user,
         api().secret_value_new(password.data(), static_cast<gssize>(password.size()),
                                isUtf8(password) ? "text/plain" : "application/octet-stream"));
     if (!ready()) return false;
+    // A prompt here is about the default keyring, where the item goes.
+    const PromptScope scope(kDefaultAliasPath, "org.freedesktop.Secret.Collection");
     ResultPtr result;
     if (!call(
             [&](auto cb, auto data) {
@@ -151,6 +154,8 @@ bool Session::store(const std::string& system, const std::string& user,
 bool Session::searchWithSecrets(GHashTable* attrs, ItemList& items) {
     const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
                                                       SECRET_SEARCH_LOAD_SECRETS);
+    // The prompt that unlocks items is about the keyring they are in, the default one as a rule.
+    const PromptScope scope(kDefaultAliasPath, "org.freedesktop.Secret.Collection");
     ResultPtr result;
     if (!call(
             [&](auto cb, auto data) {
@@ -255,6 +260,8 @@ bool Session::removePaths(const Paths& unlocked, const Paths& locked, Paths& unc
         reason_ = lockedReason();
         return false;
     }
+    // Only unlocked items are removed: a prompt here is a confirmation.
+    const PromptScope scope(false);
     return many(
         unlocked.size(),
         [&](std::size_t i, auto cb, auto data) {
@@ -295,7 +302,8 @@ bool Session::fail(Step step, GError* raw) {
     const ErrorPtr error(raw);
     const std::string detail =
         error && error->message != nullptr ? std::string(error->message) : std::string();
-    reason_ = describe(step, faultOf(error.get()), detail, vaultBoundText());
+    fault_ = faultOf(error.get());
+    reason_ = describe(step, fault_, detail, vaultBoundText());
     return false;
 }
 
@@ -303,8 +311,9 @@ Fault Session::faultOf(const GError* error) const {
     const Api& g = api();
     if (engine_.timedOut()) return Fault::TimedOut;
     if (error == nullptr) return Fault::Other;
-    if (error->domain == g.noPromptDomain ||
-        g.g_error_matches(error, g.secret_error_get_quark(), SECRET_ERROR_IS_LOCKED))
+    // A prompt's end carries its fault as the code.
+    if (error->domain == g.promptDomain) return static_cast<Fault>(error->code);
+    if (g.g_error_matches(error, g.secret_error_get_quark(), SECRET_ERROR_IS_LOCKED))
         return Fault::Locked;
     const GQuark dbus = g.g_dbus_error_quark();
     if (g.g_error_matches(error, dbus, G_DBUS_ERROR_ACCESS_DENIED)) return Fault::AccessDenied;

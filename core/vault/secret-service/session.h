@@ -68,6 +68,8 @@ public:
     // The service's own words for the first unconfirmed removal.
     const std::string& unconfirmedDetail() const { return unconfirmedDetail_; }
     const std::string& reason() const { return reason_; }
+    // The kind of error of the last step that failed with one (Other when none had one).
+    Fault fault() const { return fault_; }
 
 private:
     // The engine's calls, with the reason set when one goes unanswered.
@@ -101,6 +103,7 @@ private:
     bool noSession_ = false;
     std::string unconfirmedDetail_;
     std::string reason_;
+    Fault fault_ = Fault::Other;
 };
 
 // Whether `error` says that the object is not there (any more).

@@ -165,15 +165,22 @@ private:
         if (session.timedOut())
             return takeBack(session, system, user, generation, before, session.reason());
         const std::string reason = session.reason();
+        const Fault fault = session.fault();
+        // A lock, or a prompt that did not give its result: is there a keyring to store in?
+        const bool prompted = fault == Fault::Locked || fault == Fault::Dismissed ||
+                              fault == Fault::PromptFailed || fault == Fault::UnlockDismissed ||
+                              fault == Fault::UnlockUnanswered || fault == Fault::NotConfirmed;
         bool hasDefault = true;
-        if (reason != lockedReason() || !session.hasDefaultKeyring(hasDefault))
+        if (!prompted || !session.hasDefaultKeyring(hasDefault))
             return StoreResult::failure(reason);
         if (!hasDefault) return StoreResult::failure(noKeyringReason());
         // gnome-keyring now and then asks for a prompt to store while another run clears at the
-        // same moment, though no keyring is locked. Nothing was written then: once more.
+        // same moment, though no keyring is locked. Nothing was written then: once more. A
+        // confirmation that nobody gave is not asked for again.
         std::string lockedLabel;
         if (!session.lockedKeyring(lockedLabel)) return StoreResult::failure(session.reason());
-        if (!lockedLabel.empty()) return StoreResult::failure(reason);
+        if (!lockedLabel.empty() || fault == Fault::NotConfirmed)
+            return StoreResult::failure(reason);
         if (session.store(system, user, generation, password)) return std::nullopt;
         if (session.timedOut())
             return takeBack(session, system, user, generation, before, session.reason());
