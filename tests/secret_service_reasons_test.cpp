@@ -81,6 +81,55 @@ TEST(SecretServiceReasons, EveryOtherReasonIsASentence) {
     EXPECT_EQ("The system keeps its default logon.", leftSentence(true, true, 1, 1));
 }
 
+TEST(SecretServiceReasons, APromptRunsWhereSomeoneCanAnswerAndEndsWithItsTrueReason) {
+    const struct {
+        bool locked, display;
+        unsigned boundMs;
+        bool run;
+        unsigned waitMs;
+    } plans[] = {
+        {false, false, 25000, true, kHeadlessPromptMs},  // a confirmation: a few seconds
+        {false, false, 1000, true, 1000},                // never past the bound
+        {false, true, 25000, true, 25000},
+        {true, false, 25000, false, 0},  // a locked keyring without a display fails at once
+        {true, true, 25000, true, 25000},
+    };
+    for (const auto& p : plans) {
+        const PromptPlan plan = planPrompt(p.locked, p.display, p.boundMs);
+        EXPECT_EQ(p.run, plan.run) << p.locked << p.display;
+        EXPECT_EQ(p.waitMs, plan.waitMs) << p.locked << p.display;
+    }
+    const struct {
+        PromptEnd end;
+        bool locked;
+        Fault fault;
+        const char* start;
+    } ends[] = {
+        {PromptEnd::NoAnswer, false, Fault::NotConfirmed,
+         "the Secret Service wants a confirmation"},
+        {PromptEnd::Dismissed, false, Fault::Dismissed,
+         "the Secret Service asked for a confirmation, and it was dismissed"},
+        {PromptEnd::NoAnswer, true, Fault::UnlockUnanswered,
+         "the keyring is locked, and nobody answered"},
+        {PromptEnd::Dismissed, true, Fault::UnlockDismissed,
+         "the keyring is locked, and the prompt that unlocks it was dismissed"},
+        {PromptEnd::Failed, false, Fault::PromptFailed,
+         "the Secret Service could not show the prompt"},
+        {PromptEnd::Failed, true, Fault::PromptFailed,
+         "the Secret Service could not show the prompt"},
+    };
+    for (const auto& e : ends) {
+        EXPECT_EQ(e.fault, promptFault(e.end, e.locked));
+        const std::string reason = describe(Step::Store, e.fault, "", "25 seconds");
+        EXPECT_EQ(0u, reason.rfind(e.start, 0)) << reason;
+        EXPECT_TRUE(endsWithFullStop(reason)) << reason;
+        // "Locked" only where the keyring is.
+        EXPECT_EQ(e.locked && e.end != PromptEnd::Failed,
+                  reason.find("locked") != std::string::npos)
+            << reason;
+    }
+}
+
 ItemInfo item(const std::string& path, const std::string& user, const std::string& generation) {
     ItemInfo info;
     info.path = path;

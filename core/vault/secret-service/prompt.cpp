@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "vault/bound.h"
 #include "vault/secret-service/reasons.h"
@@ -28,8 +29,12 @@ void holdSignals() {
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &gBeforeInt);
-    ::sigaction(SIGTERM, &action, &gBeforeTerm);
+    // A signal that the process ignores (a background job's SIGINT) stays ignored.
+    for (auto [number, before] :
+         {std::pair{SIGINT, &gBeforeInt}, std::pair{SIGTERM, &gBeforeTerm}}) {
+        ::sigaction(number, &action, before);
+        if (before->sa_handler == SIG_IGN) ::sigaction(number, before, nullptr);
+    }
 }
 
 // Puts the process's own handling back once the last prompt ended, and raises a signal that came.
@@ -130,9 +135,8 @@ void dismiss(PromptRun* run, PromptEnd end) {
 
 gboolean onTick(gpointer data) {
     auto* run = static_cast<PromptRun*>(data);
-    if (!run->dismissing &&
-        (gSignal != 0 || api().g_cancellable_is_cancelled(run->cancellable()) ||
-         std::chrono::steady_clock::now() >= run->deadline))
+    if (!run->dismissing && (gSignal != 0 || api().g_cancellable_is_cancelled(run->cancellable()) ||
+                             std::chrono::steady_clock::now() >= run->deadline))
         dismiss(run, PromptEnd::NoAnswer);
     return G_SOURCE_CONTINUE;
 }
@@ -145,7 +149,8 @@ void onCompleted(GDBusConnection*, const gchar*, const gchar*, const gchar*, con
     if (std::string_view(g.g_variant_get_type_string(parameters)) != "(bv)") return;
     const VariantPtr dismissed(g.g_variant_get_child_value(parameters, 0));
     if (g.g_variant_get_boolean(dismissed.get()))
-        return finish(run, nullptr, promptError(promptFault(PromptEnd::Dismissed, run->locked), nullptr));
+        return finish(run, nullptr,
+                      promptError(promptFault(PromptEnd::Dismissed, run->locked), nullptr));
     const VariantPtr boxed(g.g_variant_get_child_value(parameters, 1));
     finish(run, g.g_variant_get_variant(boxed.get()), nullptr);
 }
