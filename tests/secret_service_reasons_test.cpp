@@ -139,9 +139,11 @@ ItemInfo item(const std::string& path, const std::string& user, const std::strin
 }
 
 TEST(SecretServiceReasons, TheHeldSentenceSaysWhatTheKeyringHoldsAfterAFailedSet) {
-    const ItemInfo old = item("/1", "OLD", "g1");
-    const ItemInfo other = item("/3", "", "g3");
-    const ItemInfo mine = item("/2", "NEW", "g2");
+    const std::string generation = "01798588800000000002-0000000000000000";
+    const ItemInfo old = item("/1", "OLD", "01798588800000000001-0000000000000000");
+    const ItemInfo other = item("/3", "", "abc");
+    const ItemInfo mine = item("/2", "NEW", generation);
+    const ItemInfo top = item("/9", "TOP", "18446744073709551615-ffffffffffffffff");
     const struct {
         ItemInfos now, before;
         const char* sentence;
@@ -153,16 +155,26 @@ TEST(SecretServiceReasons, TheHeldSentenceSaysWhatTheKeyringHoldsAfterAFailedSet
         {{mine},
          {old},
          "For this system the keyring now holds 1 default logon: the new one of the user NEW."},
+        // Of several, the sentence says which one the suite's programs read.
         {{old, mine},
          {old},
          "For this system the keyring now holds 2 default logons: one of the user OLD and the new "
-         "one of the user NEW."},
+         "one of the user NEW. The suite's programs read the new one."},
         {{old, other, mine},
          {old, other},
          "For this system the keyring now holds 3 default logons: one of the user OLD, one "
-         "without a user ID and the new one of the user NEW."},
+         "without a user ID and the new one of the user NEW. The suite's programs read the new "
+         "one."},
+        {{old, other},
+         {old, other},
+         "For this system the keyring now holds 2 default logons: one of the user OLD and one "
+         "without a user ID. The suite's programs read the one of the user OLD."},
+        {{top, mine},
+         {top},
+         "For this system the keyring now holds 2 default logons: one of the user TOP and the new "
+         "one of the user NEW. The suite's programs read the one of the user TOP."},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.sentence, heldSentence(c.now, "g2", c.before));
+    for (const auto& c : cases) EXPECT_EQ(c.sentence, heldSentence(c.now, generation, c.before));
 }
 
 TEST(SecretServiceReasons, TheUncertainSentenceSaysWhatTheRunKnows) {

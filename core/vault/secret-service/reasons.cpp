@@ -203,7 +203,13 @@ std::string heldSentence(const ItemInfos& now, const std::string& generation,
         text += now[i].generation == generation ? "the new one " : "one ";
         text += userPhrase(now[i].user);
     }
-    return sentence(text);
+    if (now.size() == 1) return sentence(text);
+    // Of several, the suite's programs read the one that the order keeps.
+    const ItemInfo& read = *keptItem(now);
+    return sentence(text) + " " +
+           sentence(read.generation == generation
+                        ? std::string("The suite's programs read the new one")
+                        : "The suite's programs read the one " + userPhrase(read.user));
 }
 
 std::string uncertainSentence(const ItemInfos& before, const std::string& user, bool takenBack) {

@@ -64,8 +64,9 @@ std::string notUtf8Reason(const char* what);
 // generation the command can write (another program stored it so).
 std::string outrankedReason(const std::string& system);
 
-// After a set that failed: what the keyring holds for the system. `now` is what a search found,
-// `generation` marks the item of this run, `before` what the run found first.
+// After a set that failed: what the keyring holds for the system, and of several logons the one
+// that the suite's programs read (keptItem). `now` is what a search found, `generation` marks the
+// item of this run, `before` what the run found first.
 std::string heldSentence(const ItemInfos& now, const std::string& generation,
                          const ItemInfos& before);
 // The same when no search answers: what the run knows. `user` is the new logon's.
