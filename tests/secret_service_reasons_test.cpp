@@ -21,6 +21,8 @@ TEST(SecretServiceReasons, EachStepAndKindOfErrorHasItsReason) {
     } cases[] = {
         {Step::Bus, Fault::Other, "no D-Bus session bus is reachable at DBUS_SESSION_BUS_ADDRESS"},
         {Step::Bus, Fault::NoService, "no D-Bus session bus is reachable"},
+        {Step::RuntimeBus, Fault::Other,
+         "no D-Bus session bus is reachable at $XDG_RUNTIME_DIR/bus"},
         {Step::Bus, Fault::TimedOut, "the Secret Service did not answer within 3 seconds;"},
         {Step::Store, Fault::TimedOut, "the Secret Service did not answer within 3 seconds;"},
         {Step::Store, Fault::Locked, "the keyring is locked, and this command cannot answer"},

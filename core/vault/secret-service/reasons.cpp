@@ -90,9 +90,10 @@ std::string describe(Step step, Fault fault, const std::string& detail, const st
     if (fault == Fault::TimedOut) return timeoutReason(bound);
     if (fault == Fault::Locked) return lockedReason();
     if (std::string prompt = promptReason(fault, said, bound); !prompt.empty()) return prompt;
-    if (step == Step::Bus)
-        return sentence("no D-Bus session bus is reachable at DBUS_SESSION_BUS_ADDRESS" + said +
-                        "; " + kNoBusHint);
+    if (step == Step::Bus || step == Step::RuntimeBus)
+        return sentence(std::string("no D-Bus session bus is reachable at ") +
+                        (step == Step::Bus ? "DBUS_SESSION_BUS_ADDRESS" : "$XDG_RUNTIME_DIR/bus") +
+                        said + "; " + kNoBusHint);
     if (fault == Fault::AccessDenied)
         return sentence("the Secret Service refused access" + said +
                         "; check the session bus policy for this user");

@@ -10,7 +10,8 @@
 namespace secret_service {
 
 // The step of the conversation with the service that failed.
-enum class Step { Bus, Service, Store, Search, Delete, Keyrings };
+// Bus: the bus that DBUS_SESSION_BUS_ADDRESS names; RuntimeBus: the one at $XDG_RUNTIME_DIR/bus.
+enum class Step { Bus, RuntimeBus, Service, Store, Search, Delete, Keyrings };
 
 // What kind of error the step met, as the session tells it from the error it got.
 enum class Fault {
@@ -48,7 +49,8 @@ Fault promptFault(PromptEnd end, bool locked);
 std::string describe(Step step, Fault fault, const std::string& detail, const std::string& bound);
 
 std::string timeoutReason(const std::string& bound);
-// No session bus: DBUS_SESSION_BUS_ADDRESS is unset and none is at the usual place.
+// No session bus: DBUS_SESSION_BUS_ADDRESS is unset, and no socket of this user is at
+// $XDG_RUNTIME_DIR/bus.
 std::string noBusReason();
 // A keyring (or an item in it) is locked, and no prompt could unlock it.
 std::string lockedReason();

@@ -1,6 +1,10 @@
 #include "vault/secret-service/session.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -8,6 +12,20 @@
 #include "vault/secret-service/prompt.h"
 
 namespace secret_service {
+
+bool hasBusAddress() {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return bus != nullptr && *bus != '\0';
+}
+
+bool hasRuntimeBus() {
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    if (folder == nullptr || *folder == '\0') return false;
+    struct stat status {};
+    const std::string path = std::string(folder) + "/bus";
+    return ::stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+           status.st_uid == ::getuid();
+}
 
 // Whether `error` says that the object is not there (any more). gnome-keyring answers so with
 // "no such method", as the object's interfaces went with it; libsecret says so when the object
@@ -85,7 +103,7 @@ bool Session::open(bool transfer) {
             result))
         return false;
     connection_.reset(api().g_bus_get_finish(result.get(), &raw));
-    if (!connection_) return fail(Step::Bus, raw);
+    if (!connection_) return fail(hasBusAddress() ? Step::Bus : Step::RuntimeBus, raw);
     // The bus connection is shared with the rest of the process; a bus that goes away must
     // end this operation with a failure, not end the process with SIGTERM.
     api().g_dbus_connection_set_exit_on_close(connection_.get(), FALSE);

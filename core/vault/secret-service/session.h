@@ -106,6 +106,11 @@ private:
     Fault fault_ = Fault::Other;
 };
 
+// Whether DBUS_SESSION_BUS_ADDRESS names a bus.
+bool hasBusAddress();
+// Whether $XDG_RUNTIME_DIR/bus is a socket of this user's, as GDBus asks before it uses one.
+bool hasRuntimeBus();
+
 // Whether `error` says that the object is not there (any more).
 bool isGone(const GError* error);
 

@@ -21,9 +21,10 @@ namespace {
 
 // Everything an operation needs before it talks to the vault. Empty on success, else the reason.
 std::string prepare() {
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    // No session bus is looked for elsewhere: a command must not launch one of its own.
-    if (bus == nullptr || *bus == '\0') return noBusReason();
+    // Where GDBus finds the session bus: DBUS_SESSION_BUS_ADDRESS, else the socket of the
+    // user's session at $XDG_RUNTIME_DIR/bus (a systemd user session reached over SSH). No bus
+    // is looked for anywhere else: a command must not launch one of its own.
+    if (!hasBusAddress() && !hasRuntimeBus()) return noBusReason();
     return loadApi();
 }
 
