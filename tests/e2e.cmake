@@ -98,4 +98,5 @@ orv_e2e_test(e2e.vault_prompts vault_prompts.sh
                  "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}" "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
 orv_e2e_test(e2e.vault_outside_items vault_outside_items.sh ENV ${orv_password_store_env})
 orv_e2e_test(e2e.vault_runtime_bus vault_runtime_bus.sh ENV ${orv_password_store_env})
+orv_e2e_test(e2e.vault_locked_keyrings vault_locked_keyrings.sh)
 orv_e2e_test(e2e.secret_hygiene hygiene.sh ARGS ${PROJECT_BINARY_DIR} SCAN)

@@ -143,4 +143,35 @@ TEST(SecretServiceOrder, AmongEqualGenerationsTheGreaterPathIsKeptAndOutsideText
     EXPECT_EQ(nullptr, keptItem({}));
 }
 
+TEST(SecretServiceOrder, AClearIsKeptFromBeingWholeOnlyByALockedKeyringThatMayHoldWhatItClears) {
+    using secret_service::blockingKeyring;
+    using secret_service::LockedKeyring;
+    const LockedKeyring other{"/c/other", "Other", true, {"/c/other/1", "/c/other/2"}};
+    const LockedKeyring empty{"/c/empty", "Empty", true, {}};
+    const LockedKeyring hidden{"/c/hidden", "Hidden", false, {}};
+    const struct {
+        const char* what;
+        std::vector<LockedKeyring> keyrings;
+        std::vector<std::string> lockedItems;
+        const char* blocking;  // the label, or null
+    } cases[] = {
+        {"no locked keyring", {}, {}, nullptr},
+        {"a locked keyring that holds none of them", {other}, {}, nullptr},
+        {"a locked keyring that holds one of them", {empty, other}, {"/c/other/2"}, "Other"},
+        {"an empty locked keyring", {empty}, {}, nullptr},
+        {"a locked keyring that shows nothing", {other, hidden}, {}, "Hidden"},
+        {"the one that holds it is named first", {hidden, other}, {"/c/other/1"}, "Other"},
+        {"a locked item in no keyring shown", {empty}, {"/c/elsewhere/1"}, "Empty"},
+    };
+    for (const auto& c : cases) {
+        const LockedKeyring* found = blockingKeyring(c.keyrings, c.lockedItems);
+        if (c.blocking == nullptr) {
+            EXPECT_EQ(nullptr, found) << c.what;
+        } else {
+            ASSERT_NE(nullptr, found) << c.what;
+            EXPECT_EQ(c.blocking, found->label) << c.what;
+        }
+    }
+}
+
 }  // namespace

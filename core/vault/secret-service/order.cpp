@@ -76,4 +76,17 @@ SetOutcome judgeSet(const ItemInfos& before, const ItemInfos& after,
     return fromBefore ? SetOutcome::OldKept : SetOutcome::OverlapWon;
 }
 
+const LockedKeyring* blockingKeyring(const std::vector<LockedKeyring>& keyrings,
+                                     const std::vector<std::string>& lockedItems) {
+    for (const LockedKeyring& keyring : keyrings)
+        for (const std::string& item : lockedItems)
+            if (std::find(keyring.items.begin(), keyring.items.end(), item) != keyring.items.end())
+                return &keyring;
+    for (const LockedKeyring& keyring : keyrings)
+        if (!keyring.itemsShown) return &keyring;
+    // A listed locked item in no keyring that shows it: the first locked keyring is named.
+    if (!lockedItems.empty() && !keyrings.empty()) return &keyrings.front();
+    return nullptr;
+}
+
 }  // namespace secret_service

@@ -47,4 +47,21 @@ enum class SetOutcome {
 };
 SetOutcome judgeSet(const ItemInfos& before, const ItemInfos& after, const std::string& generation);
 
+// A keyring (collection) that is locked, as a clear sees it.
+struct LockedKeyring {
+    std::string path;
+    std::string label;
+    // The paths of its items, as its Items property gives them while it is locked; `itemsShown`
+    // is false when the service did not give them.
+    bool itemsShown = false;
+    std::vector<std::string> items;
+};
+
+// The locked keyring that keeps a clear from being whole, or null for none. `lockedItems` are the
+// locked items that may be among what the clear removes. A keyring that holds one of them keeps
+// it; one whose items the service does not show while it is locked may hold any, unseen. A
+// locked keyring that shows its items and holds none of them holds nothing of the clear's.
+const LockedKeyring* blockingKeyring(const std::vector<LockedKeyring>& keyrings,
+                                     const std::vector<std::string>& lockedItems);
+
 }  // namespace secret_service

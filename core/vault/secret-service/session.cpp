@@ -252,10 +252,10 @@ bool Session::searchPaths(GHashTable* attrs, Paths& unlocked, Paths& locked) {
     return endSearchPaths(search, unlocked, locked);
 }
 
-Session::Pending Session::beginSearchPaths(GHashTable* attrs) {
+Session::Pending Session::beginSearchPaths(GHashTable* attrs, bool anySchema) {
     return engine_.begin([&](auto cb, auto data) {
-        api().secret_service_search_for_dbus_paths(service_.get(), &schema(), attrs,
-                                                   engine_.cancellable(), cb, data);
+        api().secret_service_search_for_dbus_paths(service_.get(), anySchema ? nullptr : &schema(),
+                                                   attrs, engine_.cancellable(), cb, data);
     });
 }
 

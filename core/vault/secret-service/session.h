@@ -46,7 +46,9 @@ public:
     // difference between one call and a few thousand.
     bool searchPaths(GHashTable* attrs, Paths& unlocked, Paths& locked);
     // The same in two halves: the search is sent, and answered while other steps run.
-    Pending beginSearchPaths(GHashTable* attrs);
+    // With `anySchema`, items of every schema are searched: gnome-keyring matches a locked
+    // item's attributes but not its schema, so that only such a search lists locked items.
+    Pending beginSearchPaths(GHashTable* attrs, bool anySchema = false);
     bool endSearchPaths(Pending& search, Paths& unlocked, Paths& locked);
     // Removes the items at `unlocked`. A locked one cannot go without a prompt: then nothing is
     // removed and the keyring's lock is the reason. A removal that the service answers with "no
@@ -54,10 +56,10 @@ public:
     // answers for an item that another run has just removed, but a service that cannot remove
     // items answers so too, and only a later search can tell.
     bool removePaths(const Paths& unlocked, const Paths& locked, Paths& unconfirmed);
-    // The label of a keyring that is locked, or empty when every keyring is unlocked. The items
-    // of a locked keyring may be missing from every search, so that what is cleared while one is
-    // locked may not be all.
+    // The label of a keyring that is locked, or empty when every keyring is unlocked.
     bool lockedKeyring(std::string& label);
+    // Every keyring that is locked, with its label and the items it shows while locked.
+    bool lockedKeyrings(std::vector<LockedKeyring>& keyrings);
     // Whether the service has a default keyring, where new items go.
     bool hasDefaultKeyring(bool& has);
     // After a failure or a time-out: one more bound for the calls that follow, all together, to

@@ -249,17 +249,27 @@ private:
     static StoreResult removeMatching(const std::string* system) {
         if (std::string reason = prepare(); !reason.empty()) return StoreResult::failure(reason);
         Session session;
-        std::string lockedLabel;
         const TablePtr attrs = attributes(system, nullptr);
         if (!session.open(false)) return StoreResult::failure(session.reason());
-        // The search goes out together with the questions whether a keyring is locked.
+        // The searches go out together with the questions whether a keyring is locked. The
+        // second, by the system alone, also lists the items of a locked keyring that hold it,
+        // of any program: a locked item's schema cannot be seen.
         Session::Pending search = session.beginSearchPaths(attrs.get());
-        if (!session.lockedKeyring(lockedLabel)) return StoreResult::failure(session.reason());
-        if (!lockedLabel.empty()) return StoreResult::failure(lockedKeyringReason(lockedLabel));
-
-        Paths unlocked, locked, unconfirmed;
-        if (!session.endSearchPaths(search, unlocked, locked))
+        Session::Pending bySystem;
+        if (system != nullptr) bySystem = session.beginSearchPaths(attrs.get(), true);
+        std::vector<LockedKeyring> keyrings;
+        if (!session.lockedKeyrings(keyrings)) return StoreResult::failure(session.reason());
+        Paths unlocked, locked, unconfirmed, anyUnlocked, anyLocked;
+        if (!session.endSearchPaths(search, unlocked, locked) ||
+            (system != nullptr && !session.endSearchPaths(bySystem, anyUnlocked, anyLocked)))
             return StoreResult::failure(session.reason());
+        // For every system, any item of a locked keyring may be one of them.
+        if (system == nullptr)
+            for (const LockedKeyring& keyring : keyrings)
+                anyLocked.insert(anyLocked.end(), keyring.items.begin(), keyring.items.end());
+        anyLocked.insert(anyLocked.end(), locked.begin(), locked.end());
+        if (const LockedKeyring* blocking = blockingKeyring(keyrings, anyLocked))
+            return StoreResult::failure(lockedKeyringReason(blocking->label));
         const bool sent = session.removePaths(unlocked, locked, unconfirmed);
         if (sent && unconfirmed.empty()) return StoreResult::success();
         const std::string cause =
