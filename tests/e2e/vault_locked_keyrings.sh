@@ -11,20 +11,9 @@ here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/e2e_lib.sh"
 source "$here/../sandbox/keyring.sh"
 
-# second_keyring: stops the daemon, copies the login keyring as it is now to the keyring "Other"
-# (the same password; the daemon unlocks only the login keyring when it starts) and starts the
-# daemon again.
+# second_keyring: the keyring "Other", a locked copy of the login keyring as it is now.
 second_keyring() {
-    stop_pid 10 "the private keyring daemon" "$SANDBOX_KEYRING_PID"
-    local keyrings=$XDG_DATA_HOME/keyrings
-    LC_ALL=C sed '0,/Login/s//Other/' "$keyrings/login.keyring" >"$keyrings/other.keyring"
-    chmod 600 "$keyrings/other.keyring"
-    printf '%s' "sandbox-unlock-$$" |
-        gnome-keyring-daemon --foreground --unlock --components=secrets \
-            >"$SANDBOX_ROOT/keyring.log" 2>&1 &
-    SANDBOX_KEYRING_PID=$!
-    wait_until 60 "the keyring daemon to come back unlocked" sandbox_default_unlocked ||
-        fail "the keyring daemon did not come back unlocked"
+    sandbox_second_keyring || fail "the keyring daemon did not come back unlocked"
     check "the keyring Other is locked" "boolean true" "$(property collection/other Locked)"
 }
 # property OBJECT NAME: the value of a property of /org/freedesktop/secrets/OBJECT.
