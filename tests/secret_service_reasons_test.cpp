@@ -91,7 +91,7 @@ TEST(SecretServiceReasons, APromptRunsWhereSomeoneCanAnswerAndEndsWithItsTrueRea
         unsigned waitMs;
     } plans[] = {
         {false, false, 25000, true, kHeadlessPromptMs},  // a confirmation: a few seconds
-        {false, false, 1000, true, 1000},                // never past the bound
+        {false, false, 3000, true, 1500},                // half the bound at most
         {false, true, 25000, true, 25000},
         {true, false, 25000, false, 0},  // a locked keyring without a display fails at once
         {true, true, 25000, true, 25000},

@@ -70,7 +70,7 @@ for row in "${rows[@]}"; do
     check "the service's log" "$expected_calls" "$(calls)"
     # Without a display a confirmation waits a few seconds, never the vault's whole bound.
     [[ "$answer" == silent && "$locked" == 0 ]] &&
-        check "waited a few seconds ($elapsed s)" 1 "$((elapsed >= 2 && elapsed <= 10))"
+        check "waited a few seconds ($elapsed s)" 1 "$((elapsed >= 1 && elapsed <= 10))"
     [[ "$locked" == 1 && -z "$display" ]] &&
         check "failed at once ($elapsed s)" 1 "$((elapsed <= 2))"
     fake_stop

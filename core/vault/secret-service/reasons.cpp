@@ -37,7 +37,8 @@ PromptPlan planPrompt(bool locked, bool display, unsigned boundMs) {
     // A script on a machine with no display fails at once on a locked keyring, as nobody can
     // unlock it; a confirmation may complete by itself, so it gets a few seconds.
     if (locked && !display) return {};
-    return {true, display ? boundMs : std::min(kHeadlessPromptMs, boundMs)};
+    // Half the bound at most, so that the bound of the call that asked for it does not pass first.
+    return {true, display ? boundMs : std::min(kHeadlessPromptMs, boundMs / 2)};
 }
 
 Fault promptFault(PromptEnd end, bool locked) {
@@ -55,14 +56,13 @@ namespace {
 
 // The reason of a prompt that ended without its result, or empty for another fault.
 std::string promptReason(Fault fault, const std::string& said, const std::string& bound) {
-    const std::string headless = std::to_string(kHeadlessPromptMs / 1000) + " seconds";
     switch (fault) {
         case Fault::NotConfirmed:
             return sentence(
                 "the Secret Service wants a confirmation that this command may use it, and none "
-                "came within " +
-                headless + " (or, at a display, within " + bound +
-                "); confirm the access where the service asks for it, or turn off its "
+                "came in the few seconds it waits without a display (or within " +
+                bound +
+                " at one); confirm the access where the service asks for it, or turn off its "
                 "confirmation for this command, and try again");
         case Fault::Dismissed:
             return sentence("the Secret Service asked for a confirmation, and it was dismissed" +
