@@ -167,8 +167,9 @@ bool Session::store(const std::string& system, const std::string& user,
     return true;
 }
 
-// Every item of our schema whose attributes include `attrs`. Locked ones are unlocked first
-// where that needs no prompt; those that stay locked are listed all the same.
+// Every item of our schema whose attributes include `attrs`. Locked ones are unlocked first,
+// with a prompt where one can be answered (prompt.h); those that stay locked are listed all the
+// same.
 bool Session::searchWithSecrets(GHashTable* attrs, ItemList& items) {
     const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
                                                       SECRET_SEARCH_LOAD_SECRETS);

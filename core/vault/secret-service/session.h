@@ -38,8 +38,9 @@ public:
     // Every item of our schema whose attributes include `attrs`, locked ones too, with the
     // attributes that order them; no secret is loaded.
     bool searchItems(GHashTable* attrs, ItemInfos& items);
-    // Every item of our schema whose attributes include `attrs`. Locked ones are unlocked first
-    // where that needs no prompt; those that stay locked are listed all the same.
+    // Every item of our schema whose attributes include `attrs`. Locked ones are unlocked first,
+    // with a prompt where one can be answered (prompt.h); those that stay locked are listed all
+    // the same.
     bool searchWithSecrets(GHashTable* attrs, ItemList& items);
     // The object paths of the items of our schema whose attributes include `attrs`, unlocked
     // and locked apart. Paths only: no item is loaded, which for a thousand items is the

@@ -1,7 +1,7 @@
 // Linux vault: the freedesktop Secret Service, reached through libsecret on the session bus.
 //
-// One item per system. Every operation runs in its own bounded session (session.h); a Secret
-// Service that wants a prompt is refused at once, as nobody can answer one.
+// One item per system. Every operation runs in its own bounded session (session.h); a prompt
+// that the service hands out is run where someone can answer it (prompt.h).
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
