@@ -90,4 +90,16 @@ orv_e2e_test(e2e.vault_concurrency vault_concurrency.sh ARGS ${orv_vault_bound_m
 # build's bound of one vault operation. 100 runs at once go alone on the machine.
 orv_e2e_test(e2e.vault_overlap vault_overlap.sh ARGS ${orv_vault_bound_ms} SERIAL)
 orv_e2e_test(e2e.vault_truth vault_truth.sh ARGS ${orv_vault_bound_ms})
+# The tests' own Secret Service, which hands out prompts and answers them as it is told.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ORV_GIO REQUIRED IMPORTED_TARGET gio-2.0)
+add_executable(fake_secret_service e2e/fake_secret_service.cpp)
+target_link_libraries(fake_secret_service PRIVATE PkgConfig::ORV_GIO)
+set_target_properties(fake_secret_service PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+orv_e2e_test(e2e.vault_prompts vault_prompts.sh
+             ENV "ORVLOGON=$<TARGET_FILE:orvlogon>" "FAKE_SECRET_SERVICE=$<TARGET_FILE:fake_secret_service>"
+                 "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}" "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
+orv_e2e_test(e2e.vault_outside_items vault_outside_items.sh ENV ${orv_password_store_env})
+orv_e2e_test(e2e.vault_runtime_bus vault_runtime_bus.sh ENV ${orv_password_store_env})
+orv_e2e_test(e2e.vault_locked_keyrings vault_locked_keyrings.sh)
 orv_e2e_test(e2e.secret_hygiene hygiene.sh ARGS ${PROJECT_BINARY_DIR} SCAN)

@@ -9,20 +9,7 @@
 
 #include "orvcore/default_logon_store.h"
 #include "orvcore/store_result.h"
-
-#ifndef ORV_VAULT_TIMEOUT_MS
-#define ORV_VAULT_TIMEOUT_MS 25000
-#endif
-
-// How long a vault may leave one call unanswered, in milliseconds (the build sets it).
-inline constexpr unsigned kVaultBoundMs = ORV_VAULT_TIMEOUT_MS;
-static_assert(kVaultBoundMs >= 100, "ORV_VAULT_TIMEOUT_MS is too short to reach any vault");
-
-// The bound in words, for the reasons that name it.
-inline std::string vaultBoundText() {
-    if (kVaultBoundMs % 1000 == 0) return std::to_string(kVaultBoundMs / 1000) + " seconds";
-    return std::to_string(kVaultBoundMs) + " ms";
-}
+#include "vault/bound.h"
 
 class Vault {
 public:

@@ -1,9 +1,18 @@
-// A Secret Service of the tests' own that holds one default logon and cannot remove it: it
-// answers every Item.Delete with the D-Bus error named on its command line, as a service that
-// lacks the method (or the whole item interface) does. Enough of the service for clearing: the
-// service's and the keyring's properties, SearchItems, and the item's properties.
+// A Secret Service of the tests' own, in one of two forms:
 //
 //   fake_secret_service ERROR_NAME SYSTEM
+// holds one default logon and cannot remove it: it answers every Item.Delete with the D-Bus error
+// ERROR_NAME, as a service that lacks the method (or the whole item interface) does. Enough of
+// the service for clearing: the service's and the keyring's properties, SearchItems, and the
+// item's properties.
+//
+//   fake_secret_service prompt LOCKED ANSWER LOG
+// holds no item at first and answers Collection.CreateItem with a prompt, as a service does that
+// wants a confirmation (LOCKED 0) or whose keyring is locked (LOCKED 1, the keyring's Locked
+// property). The prompt, once Prompt is called, ANSWER: "complete" (the item is stored, and the
+// keyring unlocked), "dismiss" (it is dismissed) or "silent" (nothing comes). Each call of
+// Prompt and Dismiss appends a line "Prompt WINDOW-ID" or "Dismiss" to LOG. Enough of the
+// service for a set: plain sessions, SearchItems, ReadAlias and the items' properties.
 //
 // Owns org.freedesktop.secrets on the session bus (DBUS_SESSION_BUS_ADDRESS), prints "ready" once
 // it does, and runs until it is killed.
@@ -16,7 +25,7 @@
 
 namespace {
 
-const char* kIntrospection = R"(<node>
+const char* kIntrospection = R"xml(<node>
   <interface name="org.freedesktop.Secret.Service">
     <method name="OpenSession">
       <arg direction="in" type="s"/><arg direction="in" type="v"/>
@@ -32,6 +41,11 @@ const char* kIntrospection = R"(<node>
     <property name="Collections" type="ao" access="read"/>
   </interface>
   <interface name="org.freedesktop.Secret.Collection">
+    <method name="CreateItem">
+      <arg direction="in" type="a{sv}"/><arg direction="in" type="(oayays)"/>
+      <arg direction="in" type="b"/>
+      <arg direction="out" type="o"/><arg direction="out" type="o"/>
+    </method>
     <property name="Items" type="ao" access="read"/>
     <property name="Label" type="s" access="read"/>
     <property name="Locked" type="b" access="read"/>
@@ -46,13 +60,119 @@ const char* kIntrospection = R"(<node>
     <property name="Created" type="t" access="read"/>
     <property name="Modified" type="t" access="read"/>
   </interface>
-</node>)";
+  <interface name="org.freedesktop.Secret.Prompt">
+    <method name="Prompt"><arg direction="in" type="s"/></method>
+    <method name="Dismiss"/>
+    <signal name="Completed"><arg type="b"/><arg type="v"/></signal>
+  </interface>
+</node>)xml";
 
 constexpr const char* kCollection = "/org/freedesktop/secrets/collection/fake";
 constexpr const char* kItem = "/org/freedesktop/secrets/collection/fake/1";
 
+constexpr const char* kPrompt = "/org/freedesktop/secrets/prompt/p1";
+
 std::string gDeleteError;
 std::string gSystem;
+
+// The prompt form.
+bool gPromptMode = false;
+bool gLocked = false;
+std::string gAnswer;
+std::string gLog;
+GDBusConnection* gConnection = nullptr;
+GVariant* gAttributes = nullptr;  // the stored item's, once there is one; a{ss}
+bool gStored = false;
+// The attributes of the item being created, until its prompt completes.
+GVariant* gPending = nullptr;
+
+GVariant* paths(const char* path);
+
+void logLine(const std::string& line) {
+    if (FILE* log = std::fopen(gLog.c_str(), "a")) {
+        std::fprintf(log, "%s\n", line.c_str());
+        std::fclose(log);
+    }
+}
+
+void completePrompt(bool dismissed) {
+    if (!dismissed) {
+        gAttributes = gPending;
+        gPending = nullptr;
+        gStored = true;
+        gLocked = false;
+    }
+    g_dbus_connection_emit_signal(
+        gConnection, nullptr, kPrompt, "org.freedesktop.Secret.Prompt", "Completed",
+        g_variant_new("(bv)", dismissed ? TRUE : FALSE,
+                      dismissed ? g_variant_new_string("") : g_variant_new_object_path(kItem)),
+        nullptr);
+}
+
+// Whether the stored item has every attribute of `wanted` (a{ss}).
+bool matches(GVariant* wanted) {
+    if (!gStored) return false;
+    GVariantIter iter;
+    const gchar* key = nullptr;
+    const gchar* value = nullptr;
+    g_variant_iter_init(&iter, wanted);
+    while (g_variant_iter_next(&iter, "{&s&s}", &key, &value)) {
+        const gchar* have = nullptr;
+        if (!g_variant_lookup(gAttributes, key, "&s", &have) || std::strcmp(have, value) != 0)
+            return false;
+    }
+    return true;
+}
+
+void onPromptModeCall(const gchar* method, GVariant* parameters,
+                      GDBusMethodInvocation* invocation) {
+    if (std::strcmp(method, "OpenSession") == 0) {
+        const gchar* algorithm = nullptr;
+        g_variant_get_child(parameters, 0, "&s", &algorithm);
+        if (std::strcmp(algorithm, "plain") != 0)
+            return g_dbus_method_invocation_return_dbus_error(
+                invocation, "org.freedesktop.DBus.Error.NotSupported", "plain only");
+        return g_dbus_method_invocation_return_value(
+            invocation,
+            g_variant_new("(vo)", g_variant_new_string(""), "/org/freedesktop/secrets/session/1"));
+    }
+    if (std::strcmp(method, "SearchItems") == 0) {
+        GVariant* wanted = g_variant_get_child_value(parameters, 0);
+        const bool found = matches(wanted);
+        g_variant_unref(wanted);
+        const char* path = found ? kItem : nullptr;
+        return g_dbus_method_invocation_return_value(
+            invocation, g_variant_new("(@ao@ao)", paths(gLocked ? nullptr : path),
+                                      paths(gLocked ? path : nullptr)));
+    }
+    if (std::strcmp(method, "CreateItem") == 0) {
+        GVariant* properties = g_variant_get_child_value(parameters, 0);
+        if (gPending != nullptr) g_variant_unref(gPending);
+        gPending = g_variant_lookup_value(properties, "org.freedesktop.Secret.Item.Attributes",
+                                          G_VARIANT_TYPE("a{ss}"));
+        g_variant_unref(properties);
+        return g_dbus_method_invocation_return_value(invocation,
+                                                     g_variant_new("(oo)", "/", kPrompt));
+    }
+    if (std::strcmp(method, "Prompt") == 0) {
+        const gchar* window = nullptr;
+        g_variant_get_child(parameters, 0, "&s", &window);
+        logLine(std::string("Prompt ") + window);
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        if (gAnswer == "complete") completePrompt(false);
+        if (gAnswer == "dismiss") completePrompt(true);
+        return;
+    }
+    if (std::strcmp(method, "Dismiss") == 0) {
+        logLine("Dismiss");
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        return completePrompt(true);
+    }
+    if (std::strcmp(method, "ReadAlias") == 0)
+        return g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", kCollection));
+    g_dbus_method_invocation_return_dbus_error(invocation,
+                                               "org.freedesktop.DBus.Error.UnknownMethod", method);
+}
 
 GVariant* paths(const char* path) {
     GVariantBuilder builder;
@@ -62,7 +182,9 @@ GVariant* paths(const char* path) {
 }
 
 void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,
-            const gchar* method, GVariant*, GDBusMethodInvocation* invocation, gpointer) {
+            const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+            gpointer) {
+    if (gPromptMode) return onPromptModeCall(method, parameters, invocation);
     if (std::strcmp(method, "OpenSession") == 0) {
         g_dbus_method_invocation_return_value(
             invocation,
@@ -85,6 +207,11 @@ GVariant* onGet(GDBusConnection*, const gchar*, const gchar*, const gchar* inter
                 const gchar* property, GError**, gpointer) {
     const bool item = std::strcmp(interface, "org.freedesktop.Secret.Item") == 0;
     if (std::strcmp(property, "Collections") == 0) return paths(kCollection);
+    if (gPromptMode) {
+        if (std::strcmp(property, "Items") == 0) return paths(gStored ? kItem : nullptr);
+        if (std::strcmp(property, "Locked") == 0) return g_variant_new_boolean(gLocked);
+        if (std::strcmp(property, "Attributes") == 0 && gStored) return g_variant_ref(gAttributes);
+    }
     if (std::strcmp(property, "Items") == 0) return paths(kItem);
     if (std::strcmp(property, "Label") == 0)
         return g_variant_new_string(item ? "Orvane default logon" : "Fake");
@@ -105,7 +232,12 @@ void onBus(GDBusConnection* connection, const gchar*, gpointer data) {
     const struct {
         const char* path;
         int interface;
-    } objects[] = {{"/org/freedesktop/secrets", 0}, {kCollection, 1}, {kItem, 2}};
+    } objects[] = {{"/org/freedesktop/secrets", 0},
+                   {kCollection, 1},
+                   {"/org/freedesktop/secrets/aliases/default", 1},
+                   {kItem, 2},
+                   {kPrompt, 3}};
+    gConnection = connection;
     for (const auto& object : objects)
         g_dbus_connection_register_object(connection, object.path,
                                           node->interfaces[object.interface], &vtable, nullptr,
@@ -125,12 +257,20 @@ void onLost(GDBusConnection*, const gchar*, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fake_secret_service ERROR_NAME SYSTEM\n");
+    if (argc == 5 && std::strcmp(argv[1], "prompt") == 0) {
+        gPromptMode = true;
+        gLocked = std::strcmp(argv[2], "1") == 0;
+        gAnswer = argv[3];
+        gLog = argv[4];
+    } else if (argc == 3) {
+        gDeleteError = argv[1];
+        gSystem = argv[2];
+    } else {
+        std::fprintf(stderr,
+                     "usage: fake_secret_service ERROR_NAME SYSTEM\n"
+                     "       fake_secret_service prompt LOCKED complete|dismiss|silent LOG\n");
         return 2;
     }
-    gDeleteError = argv[1];
-    gSystem = argv[2];
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
     g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.secrets", G_BUS_NAME_OWNER_FLAGS_NONE,
                    onBus, onName, onLost, node, nullptr);

@@ -9,9 +9,14 @@ sandbox_start --bus-only
 bus=$DBUS_SESSION_BUS_ADDRESS
 dead="unix:path=$SANDBOX_ROOT/run/no-such-socket"
 
-# situation | DBUS_SESSION_BUS_ADDRESS ("-" unsets it) | start of the reason
+runtime=$XDG_RUNTIME_DIR
+mkdir -p "$SANDBOX_ROOT/no-bus"
+
+# situation | DBUS_SESSION_BUS_ADDRESS ("-" unsets it, and no bus is at $XDG_RUNTIME_DIR/bus;
+# "runtime" unsets it, and the bus is there) | start of the reason
 situations=(
     "no bus address|-|no D-Bus session bus is reachable (DBUS_SESSION_BUS_ADDRESS is not set); start a D-Bus session"
+    "only a bus at \$XDG_RUNTIME_DIR/bus|runtime|no Secret Service answers on the session bus"
     "a dead socket|$dead|no D-Bus session bus is reachable at DBUS_SESSION_BUS_ADDRESS"
     "a bus without a Secret Service|$bus|no Secret Service answers on the session bus"
 )
@@ -24,7 +29,12 @@ commands=(
 )
 for situation in "${situations[@]}"; do
     IFS='|' read -r what address reason <<<"$situation"
-    if [[ $address == - ]]; then unset DBUS_SESSION_BUS_ADDRESS; else export DBUS_SESSION_BUS_ADDRESS=$address; fi
+    export XDG_RUNTIME_DIR=$runtime
+    case $address in
+        -) unset DBUS_SESSION_BUS_ADDRESS; XDG_RUNTIME_DIR=$SANDBOX_ROOT/no-bus ;;
+        runtime) unset DBUS_SESSION_BUS_ADDRESS ;;
+        *) export DBUS_SESSION_BUS_ADDRESS=$address ;;
+    esac
     for command in "${commands[@]}"; do
         IFS='|' read -r message argline <<<"$command"
         read -r -a args <<<"$argline"

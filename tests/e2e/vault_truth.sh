@@ -211,19 +211,7 @@ case_name "a second keyring, locked"
 sandbox_start
 orv OTHERSYS /u other /p Pw-Hyg-Truth-other
 check "setting before the second keyring" 0 "$RUN_RC"
-stop_pid 10 "the private keyring daemon" "$SANDBOX_KEYRING_PID"
-# The copy holds the same items under the same password; its name in the file is changed, so
-# that it is the keyring "Other". The daemon unlocks only the login keyring when it starts.
-keyrings=$XDG_DATA_HOME/keyrings
-LC_ALL=C sed '0,/Login/s//Other/' "$keyrings/login.keyring" >"$keyrings/other.keyring"
-chmod 600 "$keyrings/other.keyring"
-# The same password as the sandbox's, through a pipe as there.
-printf '%s' "sandbox-unlock-$$" |
-    gnome-keyring-daemon --foreground --unlock --components=secrets \
-        >"$SANDBOX_ROOT/keyring.log" 2>&1 &
-SANDBOX_KEYRING_PID=$!
-wait_until 60 "the keyring daemon to come back unlocked" sandbox_default_unlocked ||
-    fail "the keyring daemon did not come back unlocked"
+sandbox_second_keyring || fail "the keyring daemon did not come back unlocked"
 other_locked() {
     dbus-send --session --print-reply --dest=org.freedesktop.secrets \
         /org/freedesktop/secrets/collection/other org.freedesktop.DBus.Properties.Get \

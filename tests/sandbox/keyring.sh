@@ -111,6 +111,23 @@ sandbox_keyring_up() {
     sandbox_default_unlocked
 }
 
+# sandbox_second_keyring: stops the keyring daemon, copies the login keyring as it is now to the
+# keyring "Other" and starts the daemon again, which unlocks only the login keyring: "Other" is
+# then locked, and holds the same items under the same password. Fails when the daemon does not
+# come back unlocked.
+sandbox_second_keyring() {
+    stop_pid 10 "the private keyring daemon" "$SANDBOX_KEYRING_PID"
+    local keyrings=$XDG_DATA_HOME/keyrings
+    LC_ALL=C sed '0,/Login/s//Other/' "$keyrings/login.keyring" >"$keyrings/other.keyring"
+    chmod 600 "$keyrings/other.keyring"
+    # The same password as sandbox_start's, through a pipe as there.
+    printf '%s' "sandbox-unlock-$$" |
+        gnome-keyring-daemon --foreground --unlock --components=secrets \
+            >"$SANDBOX_ROOT/keyring.log" 2>&1 &
+    SANDBOX_KEYRING_PID=$!
+    wait_until 60 "the keyring daemon to come back unlocked" sandbox_default_unlocked
+}
+
 # Locks the default collection, as a screen lock or a timeout would.
 sandbox_lock_keyring() {
     dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \

@@ -1,10 +1,11 @@
 #include "vault/password-store/library.h"
 
-#include <dlfcn.h>
 #include <signal.h>
 
 #include <cstddef>
 #include <mutex>
+
+#include "platform/library_loader_posix.h"
 
 namespace password_store {
 namespace {
@@ -22,42 +23,29 @@ const Api& api() { return gApi; }
 std::string loadApi() {
     static std::once_flag once;
     static std::string failure;
-    std::call_once(once, [] {
-        void* library = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
-        if (library == nullptr) {
-            const char* detail = dlerror();
-            failure = std::string("the GnuPG library ") + kLibrary + " could not be loaded (" +
-                      (detail != nullptr ? detail : "not found") +
-                      "); install it (Debian package libgpgme11)";
-            return;
-        }
-        Api loaded;
-#define ORV_LOAD(name)                                                           \
-    loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));    \
-    if (loaded.name == nullptr) {                                                \
-        failure = std::string("the GnuPG library ") + kLibrary +                 \
-                  " lacks the function " #name "; install a current libgpgme11"; \
-        return;                                                                  \
-    }
-        ORV_GPGME_FUNCTIONS(ORV_LOAD)
+    return library_loader::loadOnce(
+        once, failure, "the GnuPG library", kLibrary, "libgpgme11",
+        [](library_loader::Loader& loader) {
+            Api loaded;
+#define ORV_LOAD(name) \
+    if (!loader.find(loaded.name, #name)) return;
+            ORV_GPGME_FUNCTIONS(ORV_LOAD)
 #undef ORV_LOAD
-        // GPGME must be told its least version before anything else; it sets itself up then.
-        // (What the header's gpgme_check_version macro calls, with its check of the layout.)
-        // Setting up, it ignores SIGPIPE for the whole process; the command's own handling of
-        // it is put back, and each operation ignores it only while it runs (crypto.cpp).
-        struct sigaction before;
-        ::sigaction(SIGPIPE, nullptr, &before);
-        const char* version = loaded.gpgme_check_version_internal(
-            kLeastVersion, offsetof(struct _gpgme_signature, validity));
-        ::sigaction(SIGPIPE, &before, nullptr);
-        if (version == nullptr) {
-            failure = std::string("the GnuPG library ") + kLibrary + " is older than " +
-                      kLeastVersion + "; install a current libgpgme11";
-            return;
-        }
-        gApi = loaded;
-    });
-    return failure;
+            // GPGME must be told its least version before anything else; it sets itself up then.
+            // (What the header's gpgme_check_version macro calls, with its check of the layout.)
+            // Setting up, it ignores SIGPIPE for the whole process; the command's own handling of
+            // it is put back, and each operation ignores it only while it runs (crypto.cpp).
+            struct sigaction before;
+            ::sigaction(SIGPIPE, nullptr, &before);
+            const char* version = loaded.gpgme_check_version_internal(
+                kLeastVersion, offsetof(struct _gpgme_signature, validity));
+            ::sigaction(SIGPIPE, &before, nullptr);
+            if (version == nullptr)
+                return loader.fail(std::string("the GnuPG library ") + kLibrary +
+                                   " is older than " + kLeastVersion +
+                                   "; install a current libgpgme11.");
+            gApi = loaded;
+        });
 }
 
 std::string errorText(gpgme_error_t error) {

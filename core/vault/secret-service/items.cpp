@@ -1,8 +1,7 @@
 #include "vault/secret-service/items.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <cstdint>
 #include <random>
 
 #include "platform/utf8.h"
@@ -49,74 +48,13 @@ std::string attributeOf(SecretItem* item, const char* name) {
     return value != nullptr ? value : "";
 }
 
-namespace {
-bool isOurGeneration(const std::string& generation);
-}  // namespace
-
-// An item whose generation the command did not write (another program stored it, or an older
-// version of the command) is older than every item of the command's own, so that a set always
-// replaces it; among themselves, such items order by their text.
-bool keptBefore(const ItemInfo& a, const ItemInfo& b) {
-    const bool oursA = isOurGeneration(a.generation);
-    const bool oursB = isOurGeneration(b.generation);
-    if (oursA != oursB) return oursB;
-    if (a.generation != b.generation) return a.generation < b.generation;
-    return a.path < b.path;
-}
-
-const ItemInfo* keptItem(const ItemInfos& items) {
-    const auto kept = std::max_element(items.begin(), items.end(), keptBefore);
-    return kept != items.end() ? &*kept : nullptr;
-}
-
-namespace {
-
-// A generation is the time in nanoseconds, 20 decimal digits so that text order is number order,
-// then a random part that keeps two runs in the same nanosecond apart.
-constexpr std::size_t kTimeDigits = 20;
-constexpr unsigned long long kMaxTime = 9999999999999999999ULL;  // 19 nines: a year past 2286
-
-unsigned long long timeOf(const std::string& generation) {
-    if (generation.size() < kTimeDigits) return 0;
-    unsigned long long value = 0;
-    for (std::size_t i = 0; i < kTimeDigits; ++i) {
-        const char c = generation[i];
-        // Not one of ours (or past any clock): it orders by its text alone.
-        if (c < '0' || c > '9' || value > kMaxTime / 10) return 0;
-        value = value * 10 + static_cast<unsigned long long>(c - '0');
-    }
-    return value;
-}
-
-constexpr std::size_t kUniqueDigits = 16;
-
-// Exactly what nextGeneration writes: 20 decimal digits of a time no clock has passed, "-", 16
-// lower-case hexadecimal digits.
-bool isOurGeneration(const std::string& generation) {
-    if (generation.size() != kTimeDigits + 1 + kUniqueDigits || generation[kTimeDigits] != '-')
-        return false;
-    if (generation[0] != '0' || timeOf(generation) == 0) return false;
-    for (std::size_t i = kTimeDigits + 1; i < generation.size(); ++i) {
-        const char c = generation[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::string nextGeneration(const ItemInfos& items) {
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
-    unsigned long long time = now > 0 ? static_cast<unsigned long long>(now) : 0;
-    for (const ItemInfo& item : items)
-        if (isOurGeneration(item.generation)) time = std::max(time, timeOf(item.generation) + 1);
     std::random_device random;
-    const unsigned long long unique = (static_cast<unsigned long long>(random()) << 32) ^ random();
-    char text[kTimeDigits + 1 + 16 + 1];
-    std::snprintf(text, sizeof text, "%020llu-%016llx", time, unique);
-    return text;
+    const std::uint64_t unique = (static_cast<std::uint64_t>(random()) << 32) ^ random();
+    return generationAfter(items, now > 0 ? static_cast<std::uint64_t>(now) : 0, unique);
 }
 
 }  // namespace secret_service

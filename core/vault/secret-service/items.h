@@ -4,9 +4,9 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "vault/secret-service/library.h"
+#include "vault/secret-service/order.h"
 
 namespace secret_service {
 
@@ -27,24 +27,8 @@ std::string attributeOf(SecretItem* item, const char* name);
 // D-Bus carries strings as UTF-8 only: a name in another encoding cannot reach the vault.
 bool isUtf8(std::string_view text);
 
-// What a run needs to know of one item of a system.
-struct ItemInfo {
-    std::string path;
-    std::string user;
-    std::string generation;
-    bool locked = false;
-};
-using ItemInfos = std::vector<ItemInfo>;
-
-// The order in which every run picks the item that a system keeps: the greatest generation, then
-// the greatest object path. Items written before generations existed have an empty one and come
-// first. Runs that overlap each remove every item below the greatest they see, so that when they
-// have all ended exactly one item is left: the greatest one, which none of them removes.
-bool keptBefore(const ItemInfo& a, const ItemInfo& b);
-// The item that the order keeps, or null for none.
-const ItemInfo* keptItem(const ItemInfos& items);
-// A generation greater than that of every item in `items` (a later run must win over an earlier
-// one even when the clock went back) and, with its random part, unique to this run.
+// The generation of a set that starts now among `items` (see generationAfter), with a random part
+// that makes it unique to this run.
 std::string nextGeneration(const ItemInfos& items);
 
 }  // namespace secret_service

@@ -1,8 +1,9 @@
 #include "vault/secret-service/library.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "platform/library_loader_posix.h"
+#include "vault/secret-service/prompt.h"
 
 namespace secret_service {
 namespace {
@@ -11,37 +12,6 @@ constexpr const char* kLibrary = "libsecret-1.so.0";
 
 Api gApi;  // filled once, by loadApi
 
-// A Secret Service that wants to show a prompt (a locked keyring) gets an immediate refusal from
-// our own service class: a console command has nobody to answer a prompt, and a script must not
-// wait for one.
-constexpr int kPromptRefused = 1;
-
-GVariant* refusePromptSync(SecretService*, SecretPrompt*, GCancellable*, const GVariantType*,
-                           GError** error) {
-    api().g_set_error_literal(error, api().noPromptDomain, kPromptRefused, "prompt refused");
-    return nullptr;
-}
-
-void refusePromptAsync(SecretService* self, SecretPrompt*, const GVariantType*,
-                       GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-    GTask* task = api().g_task_new(self, cancellable, callback, data);
-    api().g_task_return_error(
-        task, api().g_error_new_literal(api().noPromptDomain, kPromptRefused, "prompt refused"));
-    api().g_object_unref(task);
-}
-
-GVariant* refusePromptFinish(SecretService*, GAsyncResult* result, GError** error) {
-    return static_cast<GVariant*>(
-        api().g_task_propagate_pointer(reinterpret_cast<GTask*>(result), error));
-}
-
-void initServiceClass(gpointer klass, gpointer) {
-    auto* service = static_cast<SecretServiceClass*>(klass);
-    service->prompt_sync = refusePromptSync;
-    service->prompt_async = refusePromptAsync;
-    service->prompt_finish = refusePromptFinish;
-}
-
 }  // namespace
 
 const Api& api() { return gApi; }
@@ -49,44 +19,29 @@ const Api& api() { return gApi; }
 std::string loadApi() {
     static std::once_flag once;
     static std::string failure;
-    std::call_once(once, [] {
-        // Lazy binding: the libraries' own calls are bound as they are first made, not all at
-        // once. Every function this file uses is looked up and checked below.
-        void* library = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
-        if (library == nullptr) {
-            const char* detail = dlerror();
-            failure = std::string("the Secret Service client library ") + kLibrary +
-                      " could not be loaded (" + (detail != nullptr ? detail : "not found") +
-                      "); install it (Debian package libsecret-1-0).";
-            return;
-        }
-        Api loaded;
-        // dlsym on the library's handle also finds the GLib libraries it depends on.
-#define ORV_LOAD(name)                                                               \
-    loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));        \
-    if (loaded.name == nullptr) {                                                    \
-        failure = std::string("the Secret Service client library ") + kLibrary +     \
-                  " lacks the function " #name "; install a current libsecret-1-0."; \
-        return;                                                                      \
-    }
-        ORV_VAULT_FUNCTIONS(ORV_LOAD)
+    return library_loader::loadOnce(
+        once, failure, "the Secret Service client library", kLibrary, "libsecret-1-0",
+        [](library_loader::Loader& loader) {
+            Api loaded;
+#define ORV_LOAD(name) \
+    if (!loader.find(loaded.name, #name)) return;
+            ORV_VAULT_FUNCTIONS(ORV_LOAD)
 #undef ORV_LOAD
-        // Asking for the error domain registers the Secret Service's D-Bus error names with it,
-        // so that errors arriving from the service can be told apart by code, not only by text.
-        loaded.secret_error_get_quark();
-        loaded.noPromptDomain = loaded.g_quark_from_static_string("orvane-vault-prompt-refused");
-        loaded.serviceType = loaded.g_type_register_static_simple(
-            loaded.secret_service_get_type(), "OrvaneNoPromptSecretService",
-            static_cast<guint>(sizeof(SecretServiceClass)), initServiceClass,
-            static_cast<guint>(sizeof(SecretService)), nullptr, static_cast<GTypeFlags>(0));
-        if (loaded.serviceType == 0) {
-            failure =
-                "the Secret Service client could not be set up; install a current libsecret-1-0.";
-            return;
-        }
-        gApi = loaded;
-    });
-    return failure;
+            // Asking for the error domain registers the Secret Service's D-Bus error names with
+            // it, so that errors arriving from the service can be told apart by code, not only by
+            // text.
+            loaded.secret_error_get_quark();
+            loaded.promptDomain = loaded.g_quark_from_static_string("orvane-vault-prompt");
+            loaded.serviceType = loaded.g_type_register_static_simple(
+                loaded.secret_service_get_type(), "OrvaneSecretService",
+                static_cast<guint>(sizeof(SecretServiceClass)), initServiceClass,
+                static_cast<guint>(sizeof(SecretService)), nullptr, static_cast<GTypeFlags>(0));
+            if (loaded.serviceType == 0)
+                return loader.fail(
+                    "the Secret Service client could not be set up; install a current "
+                    "libsecret-1-0.");
+            gApi = loaded;
+        });
 }
 
 // Takes a NULL-ended array of paths that GLib handed out.

@@ -49,15 +49,17 @@ namespace secret_service {
     X(g_dbus_proxy_get_name_owner) X(g_dbus_connection_call) X(g_dbus_connection_call_finish)  \
     X(g_variant_new) X(g_variant_get_child_value) X(g_variant_get_variant)                     \
     X(g_variant_get_type_string) X(g_variant_lookup_value) X(g_variant_get_string)             \
-    X(g_variant_get_boolean)
+    X(g_variant_get_boolean) X(g_dbus_proxy_get_connection) X(g_dbus_connection_signal_subscribe) \
+    X(g_dbus_connection_signal_unsubscribe) X(g_cancellable_is_cancelled) X(g_task_return_pointer) \
+    X(g_task_get_cancellable) X(g_main_context_get_thread_default)
 // clang-format on
 
 struct Api {
 #define ORV_DECLARE(name) decltype(&::name) name = nullptr;
     ORV_VAULT_FUNCTIONS(ORV_DECLARE)
 #undef ORV_DECLARE
-    GType serviceType = 0;  // our service class, which refuses every prompt
-    GQuark noPromptDomain = 0;
+    GType serviceType = 0;    // our service class, which runs prompts as prompt.h says
+    GQuark promptDomain = 0;  // the errors a prompt ends with; the code is its Fault
 };
 
 // The loaded functions; valid once loadApi has succeeded.

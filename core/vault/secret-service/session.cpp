@@ -1,39 +1,30 @@
 #include "vault/secret-service/session.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <deque>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
 #include "vault/secret-service/items.h"
+#include "vault/secret-service/prompt.h"
 
 namespace secret_service {
 
-// The slot that an asynchronous call completes. Shared with the call's callback, which may run
-// after the session gave up waiting (or never): the callback owns its own reference.
-struct Completion {
-    bool done = false;
-    ResultPtr result;
-};
-
-namespace {
-
-// When the bound passes, the operation is cancelled; a part of GLib that does not honour the
-// cancellation gets a short grace, after which the operation is abandoned and reported as failed.
-constexpr unsigned kGraceMs = kBoundMs / 5 < 1000 ? kBoundMs / 5 : 1000;
-
-std::string boundText() {
-    if (kBoundMs == 1000) return "1 second";
-    if (kBoundMs % 1000 == 0) return std::to_string(kBoundMs / 1000) + " seconds";
-    return std::to_string(kBoundMs) + " ms";
+bool hasBusAddress() {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return bus != nullptr && *bus != '\0';
 }
 
-// g_object_ref is also a macro in GLib's headers: the parentheses keep it a call through the table.
-void complete(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::shared_ptr<Completion>> slot(
-        static_cast<std::shared_ptr<Completion>*>(data));
-    (*slot)->result.reset(static_cast<GAsyncResult*>((api().g_object_ref)(result)));
-    (*slot)->done = true;
+bool hasRuntimeBus() {
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    if (folder == nullptr || *folder == '\0') return false;
+    struct stat status {};
+    const std::string path = std::string(folder) + "/bus";
+    return ::stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+           status.st_uid == ::getuid();
 }
 
 // Whether `error` says that the object is not there (any more). gnome-keyring answers so with
@@ -48,6 +39,8 @@ bool isGone(const GError* error) {
            g.g_error_matches(error, dbus, G_DBUS_ERROR_UNKNOWN_METHOD);
 }
 
+namespace {
+
 // The string under `key` in a dictionary of strings, or empty.
 std::string stringIn(GVariant* dictionary, const char* key) {
     const VariantPtr value(api().g_variant_lookup_value(dictionary, key, nullptr));
@@ -57,37 +50,10 @@ std::string stringIn(GVariant* dictionary, const char* key) {
 
 }  // namespace
 
-template <typename Start>
-Session::Pending Session::begin(Start start) {
-    Pending pending{std::make_shared<Completion>(), std::chrono::steady_clock::now()};
-    sent_.push_back(pending.completion);
-    start(complete, new std::shared_ptr<Completion>(pending.completion));
-    return pending;
-}
-
 bool Session::wait(Pending& pending, ResultPtr& result) {
-    const std::shared_ptr<Completion> completion = std::move(pending.completion);
-    if (!completion->done) {
-        // What is left of the call's bound, which runs from when it was sent.
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - pending.sent)
-                                .count();
-        restartBound(waited < kBoundMs ? kBoundMs - static_cast<unsigned>(waited) : 0);
-        while (!completion->done && !abandoned_)
-            api().g_main_context_iteration(context_.get(), TRUE);
-    }
-    if (!completion->done) {
-        reason_ = timeoutReason();
-        return false;
-    }
-    result = std::move(completion->result);
-    return true;
-}
-
-template <typename Start>
-bool Session::call(Start start, ResultPtr& result) {
-    Pending pending = begin(start);
-    return wait(pending, result);
+    if (engine_.wait(pending, result)) return true;
+    reason_ = timeoutReason(vaultBoundText());
+    return false;
 }
 
 void Session::getProperty(const std::string& path, const char* interface, const char* name,
@@ -95,7 +61,7 @@ void Session::getProperty(const std::string& path, const char* interface, const 
     api().g_dbus_connection_call(
         connection_.get(), busName_.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
         api().g_variant_new("(ss)", interface, name), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-        static_cast<int>(kBoundMs), cancellable_.get(), callback, data);
+        static_cast<int>(kVaultBoundMs), engine_.cancellable(), callback, data);
 }
 
 VariantPtr Session::propertyOf(GAsyncResult* result, const char* type, GError** error) {
@@ -115,82 +81,29 @@ VariantPtr Session::propertyOf(GAsyncResult* result, const char* type, GError** 
     return value;
 }
 
-// The calls go out kCallsInFlight at a time: the service answers a removal only once it has
-// rewritten its keyring file, and waiting for every answer in turn makes clearing a thousand
-// logons take several times as long. The bound starts afresh with every answer, so that it
-// catches a silent vault, not a large one.
-template <typename Start, typename Finish>
-bool Session::many(std::size_t count, Start start, Finish finish) {
-    std::deque<std::pair<std::shared_ptr<Completion>, std::size_t>> inFlight;
-    std::size_t next = 0;
-    while (next < count || !inFlight.empty()) {
-        for (; next < count && inFlight.size() < kCallsInFlight; ++next) {
-            inFlight.emplace_back(std::make_shared<Completion>(), next);
-            sent_.push_back(inFlight.back().first);
-            start(next, complete, new std::shared_ptr<Completion>(inFlight.back().first));
-        }
-        restartBound();
-        const std::shared_ptr<Completion> oldest = inFlight.front().first;
-        const std::size_t index = inFlight.front().second;
-        inFlight.pop_front();
-        while (!oldest->done && !abandoned_) api().g_main_context_iteration(context_.get(), TRUE);
-        if (!oldest->done) {
-            reason_ = timeoutReason();
-            return false;
-        }
-        const bool finished = finish(index, oldest->result.get());
-        oldest->result.reset();
-        if (!finished) return false;
-    }
-    return true;
-}
-
-Session::Session() : context_(api().g_main_context_new()), cancellable_(api().g_cancellable_new()) {
-    api().g_main_context_push_thread_default(context_.get());
-}
+Session::Session() = default;
 
 Session::~Session() {
-    // A call may still be under way when a step failed before its answer was needed: it is
-    // cancelled, and given the grace to say so, that nothing of it outlives the session. After a
-    // grace that already ran out the session waits no longer.
-    const bool underWay = std::any_of(sent_.begin(), sent_.end(),
-                                      [](const auto& completion) { return !completion->done; });
-    if (underWay && !abandoned_) {
-        api().g_cancellable_cancel(cancellable_.get());
-        bound_.reset();
-        abandoned_ = false;
-        grace_.reset(api().g_timeout_source_new(kGraceMs));
-        api().g_source_set_callback(grace_.get(), onGrace, this, nullptr);
-        api().g_source_attach(grace_.get(), context_.get());
-        for (const auto& completion : sent_)
-            while (!completion->done && !abandoned_)
-                api().g_main_context_iteration(context_.get(), TRUE);
-    }
-    // The answers go before the objects they came from, and all of them before the idle work
-    // that releasing them hands to this context.
-    sent_.clear();
+    // Every call still under way is cancelled and let end; the answers go before the objects
+    // they came from, and all of them before the engine runs the idle work that releasing them
+    // hands to its context.
+    engine_.settle();
     session_.completion.reset();
-    bound_.reset();
-    grace_.reset();
     service_.reset();
     connection_.reset();
-    // Dropping the service hands the release of its signal subscriptions to this context as
-    // idle work; run it before the context goes, or the subscriptions' data is never freed.
-    // Bounded, as a call that was given up on may still deliver its reply here.
-    for (int i = 0; i < kDrainLimit && api().g_main_context_iteration(context_.get(), FALSE); ++i) {
-    }
-    api().g_main_context_pop_thread_default(context_.get());
 }
 
 bool Session::open(bool transfer) {
     ResultPtr result;
     GError* raw = nullptr;
-    if (!call([&](auto cb,
-                  auto data) { api().g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), cb, data); },
-              result))
+    if (!call(
+            [&](auto cb, auto data) {
+                api().g_bus_get(G_BUS_TYPE_SESSION, engine_.cancellable(), cb, data);
+            },
+            result))
         return false;
     connection_.reset(api().g_bus_get_finish(result.get(), &raw));
-    if (!connection_) return fail(Step::Bus, raw);
+    if (!connection_) return fail(hasBusAddress() ? Step::Bus : Step::RuntimeBus, raw);
     // The bus connection is shared with the rest of the process; a bus that goes away must
     // end this operation with a failure, not end the process with SIGTERM.
     api().g_dbus_connection_set_exit_on_close(connection_.get(), FALSE);
@@ -198,7 +111,7 @@ bool Session::open(bool transfer) {
     if (!call(
             [&](auto cb, auto data) {
                 api().secret_service_open(api().serviceType, nullptr, SECRET_SERVICE_NONE,
-                                          cancellable_.get(), cb, data);
+                                          engine_.cancellable(), cb, data);
             },
             result))
         return false;
@@ -210,8 +123,8 @@ bool Session::open(bool transfer) {
     // The session's key exchange costs the client a moment of work and the service one round
     // trip: the searches that come first go out meanwhile.
     if (transfer)
-        session_ = begin([&](auto cb, auto data) {
-            api().secret_service_ensure_session(service_.get(), cancellable_.get(), cb, data);
+        session_ = engine_.begin([&](auto cb, auto data) {
+            api().secret_service_ensure_session(service_.get(), engine_.cancellable(), cb, data);
         });
     return true;
 }
@@ -237,11 +150,13 @@ bool Session::store(const std::string& system, const std::string& user,
         api().secret_value_new(password.data(), static_cast<gssize>(password.size()),
                                isUtf8(password) ? "text/plain" : "application/octet-stream"));
     if (!ready()) return false;
+    // A prompt here is about the default keyring, where the item goes.
+    const PromptScope scope(kDefaultAliasPath, "org.freedesktop.Secret.Collection");
     ResultPtr result;
     if (!call(
             [&](auto cb, auto data) {
                 api().secret_service_store(service_.get(), &schema(), attrs.get(), nullptr,
-                                           label.c_str(), value.get(), cancellable_.get(), cb,
+                                           label.c_str(), value.get(), engine_.cancellable(), cb,
                                            data);
             },
             result))
@@ -252,16 +167,19 @@ bool Session::store(const std::string& system, const std::string& user,
     return true;
 }
 
-// Every item of our schema whose attributes include `attrs`. Locked ones are unlocked first
-// where that needs no prompt; those that stay locked are listed all the same.
+// Every item of our schema whose attributes include `attrs`. Locked ones are unlocked first,
+// with a prompt where one can be answered (prompt.h); those that stay locked are listed all the
+// same.
 bool Session::searchWithSecrets(GHashTable* attrs, ItemList& items) {
     const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
                                                       SECRET_SEARCH_LOAD_SECRETS);
+    // The prompt that unlocks items is about the keyring they are in, the default one as a rule.
+    const PromptScope scope(kDefaultAliasPath, "org.freedesktop.Secret.Collection");
     ResultPtr result;
     if (!call(
             [&](auto cb, auto data) {
                 api().secret_service_search(service_.get(), &schema(), attrs, flags,
-                                            cancellable_.get(), cb, data);
+                                            engine_.cancellable(), cb, data);
             },
             result))
         return false;
@@ -315,8 +233,7 @@ bool Session::searchItems(GHashTable* attrs, ItemInfos& items) {
                 std::find(nowUnlocked.begin(), nowUnlocked.end(), paths[i]) != nowUnlocked.end() ||
                 std::find(nowLocked.begin(), nowLocked.end(), paths[i]) != nowLocked.end();
             if (gone[i] && listed) {
-                reason_ = "the Secret Service lists a default logon but does not show it (" +
-                          goneDetail + "); check the session bus policy for this user.";
+                reason_ = notShownReason(goneDetail);
                 return false;
             }
         }
@@ -328,78 +245,6 @@ bool Session::searchItems(GHashTable* attrs, ItemInfos& items) {
     return true;
 }
 
-bool Session::lockedKeyring(std::string& label) {
-    label.clear();
-    Paths paths;
-    if (GVariant* cached = api().g_dbus_proxy_get_cached_property(
-            reinterpret_cast<GDBusProxy*>(service_.get()), "Collections")) {
-        const gchar** objects = api().g_variant_get_objv(cached, nullptr);
-        for (const gchar** p = objects; p != nullptr && *p != nullptr; ++p) paths.emplace_back(*p);
-        api().g_free(objects);
-        api().g_variant_unref(cached);
-    }
-    // Only whether each is locked: the rest of a keyring's properties lists all its items.
-    std::size_t firstLocked = paths.size();
-    const bool asked = many(
-        paths.size(),
-        [&](std::size_t i, auto cb, auto data) {
-            getProperty(paths[i], "org.freedesktop.Secret.Collection", "Locked", cb, data);
-        },
-        [&](std::size_t i, GAsyncResult* result) {
-            GError* raw = nullptr;
-            const VariantPtr locked = propertyOf(result, "b", &raw);
-            if (!locked) {
-                if (isGone(raw)) {
-                    api().g_error_free(raw);
-                    return true;
-                }
-                return fail(Step::Keyrings, raw);
-            }
-            if (firstLocked == paths.size() && api().g_variant_get_boolean(locked.get()))
-                firstLocked = i;
-            return true;
-        });
-    if (!asked || firstLocked == paths.size()) return asked;
-    label = paths[firstLocked];
-    ResultPtr result;
-    if (!call(
-            [&](auto cb, auto data) {
-                getProperty(paths[firstLocked], "org.freedesktop.Secret.Collection", "Label", cb,
-                            data);
-            },
-            result))
-        return false;
-    GError* raw = nullptr;
-    const VariantPtr name = propertyOf(result.get(), "s", &raw);
-    if (!name) {
-        if (!isGone(raw)) return fail(Step::Keyrings, raw);
-        api().g_error_free(raw);
-        return true;
-    }
-    const char* text = api().g_variant_get_string(name.get(), nullptr);
-    if (text != nullptr && *text != '\0') label = text;
-    return true;
-}
-
-bool Session::hasDefaultKeyring(bool& has) {
-    ResultPtr result;
-    if (!call(
-            [&](auto cb, auto data) {
-                api().secret_service_read_alias_dbus_path(service_.get(), "default",
-                                                          cancellable_.get(), cb, data);
-            },
-            result))
-        return false;
-    GError* raw = nullptr;
-    gchar* path =
-        api().secret_service_read_alias_dbus_path_finish(service_.get(), result.get(), &raw);
-    if (raw != nullptr) return fail(Step::Search, raw);
-    // The service names no collection with the path "/".
-    has = path != nullptr && std::string_view(path) != "/";
-    api().g_free(path);
-    return true;
-}
-
 // The object paths of the items of our schema whose attributes include `attrs`, unlocked
 // and locked apart. Paths only: no item is loaded, which for a thousand items is the
 // difference between one call and a few thousand.
@@ -408,10 +253,10 @@ bool Session::searchPaths(GHashTable* attrs, Paths& unlocked, Paths& locked) {
     return endSearchPaths(search, unlocked, locked);
 }
 
-Session::Pending Session::beginSearchPaths(GHashTable* attrs) {
-    return begin([&](auto cb, auto data) {
-        api().secret_service_search_for_dbus_paths(service_.get(), &schema(), attrs,
-                                                   cancellable_.get(), cb, data);
+Session::Pending Session::beginSearchPaths(GHashTable* attrs, bool anySchema) {
+    return engine_.begin([&](auto cb, auto data) {
+        api().secret_service_search_for_dbus_paths(service_.get(), anySchema ? nullptr : &schema(),
+                                                   attrs, engine_.cancellable(), cb, data);
     });
 }
 
@@ -431,14 +276,16 @@ bool Session::endSearchPaths(Pending& search, Paths& unlocked, Paths& locked) {
 
 bool Session::removePaths(const Paths& unlocked, const Paths& locked, Paths& unconfirmed) {
     if (!locked.empty()) {
-        reason_ = kLockedReason;
+        reason_ = lockedReason();
         return false;
     }
+    // Only unlocked items are removed: a prompt here is a confirmation.
+    const PromptScope scope(false);
     return many(
         unlocked.size(),
         [&](std::size_t i, auto cb, auto data) {
             api().secret_service_delete_item_dbus_path(service_.get(), unlocked[i].c_str(),
-                                                       cancellable_.get(), cb, data);
+                                                       engine_.cancellable(), cb, data);
         },
         [&](std::size_t i, GAsyncResult* result) {
             return removed(result, unlocked[i], unconfirmed);
@@ -468,90 +315,32 @@ bool Session::removed(GAsyncResult* result, const std::string& path, Paths& unco
     return fail(Step::Delete, raw);
 }
 
-void Session::resume() {
-    bound_.reset();
-    grace_.reset();
-    cancellable_.reset(api().g_cancellable_new());
-    timedOut_ = false;
-    abandoned_ = false;
-    resumed_ = false;
-    restartBound();
-    resumed_ = true;
-}
-
-void Session::restartBound(unsigned ms) {
-    // After resume() one bound covers every call that is left.
-    if (timedOut_ || resumed_) return;
-    bound_.reset(api().g_timeout_source_new(ms));
-    api().g_source_set_callback(bound_.get(), onBound, this, nullptr);
-    api().g_source_attach(bound_.get(), context_.get());
-}
-
-gboolean Session::onBound(gpointer data) {
-    auto* self = static_cast<Session*>(data);
-    self->timedOut_ = true;
-    api().g_cancellable_cancel(self->cancellable_.get());
-    self->grace_.reset(api().g_timeout_source_new(kGraceMs));
-    api().g_source_set_callback(self->grace_.get(), onGrace, self, nullptr);
-    api().g_source_attach(self->grace_.get(), self->context_.get());
-    return G_SOURCE_REMOVE;
-}
-
-gboolean Session::onGrace(gpointer data) {
-    static_cast<Session*>(data)->abandoned_ = true;
-    return G_SOURCE_REMOVE;
-}
-
-std::string Session::timeoutReason() {
-    return "the Secret Service did not answer within " + boundText() +
-           "; check that it (for example gnome-keyring-daemon) is running and not stopped.";
-}
+void Session::resume() { engine_.resume(); }
 
 bool Session::fail(Step step, GError* raw) {
     const ErrorPtr error(raw);
-    reason_ = describe(step, error.get());
+    const std::string detail =
+        error && error->message != nullptr ? std::string(error->message) : std::string();
+    fault_ = faultOf(error.get());
+    reason_ = describe(step, fault_, detail, vaultBoundText());
     return false;
 }
 
-std::string Session::describe(Step step, const GError* error) const {
+Fault Session::faultOf(const GError* error) const {
     const Api& g = api();
-    const std::string detail = error != nullptr && error->message != nullptr
-                                   ? std::string(" (") + error->message + ")"
-                                   : std::string();
-    if (timedOut_) return timeoutReason();
-    if (error != nullptr && error->domain == g.noPromptDomain) return kLockedReason;
+    if (engine_.timedOut()) return Fault::TimedOut;
+    if (error == nullptr) return Fault::Other;
+    // A prompt's end carries its fault as the code.
+    if (error->domain == g.promptDomain) return static_cast<Fault>(error->code);
     if (g.g_error_matches(error, g.secret_error_get_quark(), SECRET_ERROR_IS_LOCKED))
-        return kLockedReason;
-    if (step == Step::Bus)
-        return "no D-Bus session bus is reachable at DBUS_SESSION_BUS_ADDRESS" + detail + "; " +
-               kNoBusHint + ".";
+        return Fault::Locked;
     const GQuark dbus = g.g_dbus_error_quark();
-    const bool noService = g.g_error_matches(error, dbus, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-                           g.g_error_matches(error, dbus, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
-                           g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_EXEC_FAILED) ||
-                           g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_CHILD_EXITED) ||
-                           g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND) ||
-                           g.g_error_matches(error, dbus, G_DBUS_ERROR_SPAWN_FAILED);
-    if (g.g_error_matches(error, dbus, G_DBUS_ERROR_ACCESS_DENIED))
-        return "the Secret Service refused access" + detail +
-               "; check the session bus policy for this user.";
-    if (step == Step::Service || noService)
-        return std::string("no Secret Service answers on the session bus") + detail + "; " +
-               kNoServiceHint + ".";
-    switch (step) {
-        case Step::Store:
-            return "the Secret Service refused to store the default logon" + detail +
-                   "; check that the default keyring exists, is unlocked and can be written.";
-        case Step::Delete:
-            return "the Secret Service refused to remove a default logon" + detail +
-                   "; check that the keyring is unlocked and can be written.";
-        case Step::Keyrings:
-            return "the Secret Service could not list its keyrings" + detail +
-                   "; check that it (for example gnome-keyring-daemon) works.";
-        default:
-            return "the Secret Service could not search the keyring" + detail +
-                   "; check that the keyring is unlocked.";
-    }
+    if (g.g_error_matches(error, dbus, G_DBUS_ERROR_ACCESS_DENIED)) return Fault::AccessDenied;
+    for (const auto code : {G_DBUS_ERROR_SERVICE_UNKNOWN, G_DBUS_ERROR_NAME_HAS_NO_OWNER,
+                            G_DBUS_ERROR_SPAWN_EXEC_FAILED, G_DBUS_ERROR_SPAWN_CHILD_EXITED,
+                            G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND, G_DBUS_ERROR_SPAWN_FAILED})
+        if (g.g_error_matches(error, dbus, code)) return Fault::NoService;
+    return Fault::Other;
 }
 
 }  // namespace secret_service

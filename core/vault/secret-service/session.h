@@ -2,63 +2,23 @@
 // private main context, where no call may go unanswered longer than the vault's time bound.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "vault/bound.h"
+#include "vault/secret-service/call_engine.h"
 #include "vault/secret-service/items.h"
 #include "vault/secret-service/library.h"
-
-#ifndef ORV_VAULT_TIMEOUT_MS
-#define ORV_VAULT_TIMEOUT_MS 25000
-#endif
+#include "vault/secret-service/reasons.h"
 
 namespace secret_service {
-
-struct Completion;
-
-// How long the vault may leave one call unanswered (connecting counts as one). An operation that
-// keeps getting answers, such as clearing a thousand logons, is not cut short.
-inline constexpr unsigned kBoundMs = ORV_VAULT_TIMEOUT_MS;
-static_assert(kBoundMs >= 100, "ORV_VAULT_TIMEOUT_MS is too short to reach any vault");
-
-inline constexpr const char* kNoBusHint =
-    "start a D-Bus session and a Secret Service such as gnome-keyring, or, where no session runs "
-    "(SSH, cron, containers), keep default logons in the password store of pass: after pass init "
-    "KEYID, put the line vault = password-store in ~/.config/orvane/vault.conf";
-// Unlocking needs a prompt, and a console command has nobody to answer one.
-inline constexpr const char* kLockedReason =
-    "the keyring is locked, and this command cannot answer the prompt that unlocks it; unlock the "
-    "keyring (for example by logging in to the desktop session) and try again.";
-inline constexpr const char* kNoServiceHint =
-    "start a Secret Service such as gnome-keyring (gnome-keyring-daemon --start "
-    "--components=secrets)";
-// Making a keyring needs a prompt for its password, as unlocking one does.
-inline constexpr const char* kNoKeyringReason =
-    "the Secret Service has no default keyring to store the logon in, and this command cannot "
-    "answer the prompt that makes one; create a default keyring (for example by logging in to the "
-    "desktop session) and try again.";
 
 // Every step returns false on failure, with reason() saying why for the user. Made only once the
 // client library is loaded.
 class Session {
 public:
-    // Rounds of idle work run when a session ends; a few are ever needed.
-    static constexpr int kDrainLimit = 64;
-    // Calls of one kind (removals, item loads) sent before the first is answered.
-    static constexpr std::size_t kCallsInFlight = 64;
-
-    // What the failure of one step of the conversation means to the user.
-    enum class Step { Bus, Service, Store, Search, Delete, Keyrings };
-
-    // A call sent and not yet waited for, so that calls that do not depend on each other can be
-    // under way together. Its bound runs from when it was sent.
-    struct Pending {
-        std::shared_ptr<Completion> completion;
-        std::chrono::steady_clock::time_point sent;
-    };
+    using Pending = CallEngine::Pending;
 
     Session();
     ~Session();
@@ -78,15 +38,18 @@ public:
     // Every item of our schema whose attributes include `attrs`, locked ones too, with the
     // attributes that order them; no secret is loaded.
     bool searchItems(GHashTable* attrs, ItemInfos& items);
-    // Every item of our schema whose attributes include `attrs`. Locked ones are unlocked first
-    // where that needs no prompt; those that stay locked are listed all the same.
+    // Every item of our schema whose attributes include `attrs`. Locked ones are unlocked first,
+    // with a prompt where one can be answered (prompt.h); those that stay locked are listed all
+    // the same.
     bool searchWithSecrets(GHashTable* attrs, ItemList& items);
     // The object paths of the items of our schema whose attributes include `attrs`, unlocked
     // and locked apart. Paths only: no item is loaded, which for a thousand items is the
     // difference between one call and a few thousand.
     bool searchPaths(GHashTable* attrs, Paths& unlocked, Paths& locked);
     // The same in two halves: the search is sent, and answered while other steps run.
-    Pending beginSearchPaths(GHashTable* attrs);
+    // With `anySchema`, items of every schema are searched: gnome-keyring matches a locked
+    // item's attributes but not its schema, so that only such a search lists locked items.
+    Pending beginSearchPaths(GHashTable* attrs, bool anySchema = false);
     bool endSearchPaths(Pending& search, Paths& unlocked, Paths& locked);
     // Removes the items at `unlocked`. A locked one cannot go without a prompt: then nothing is
     // removed and the keyring's lock is the reason. A removal that the service answers with "no
@@ -94,30 +57,30 @@ public:
     // answers for an item that another run has just removed, but a service that cannot remove
     // items answers so too, and only a later search can tell.
     bool removePaths(const Paths& unlocked, const Paths& locked, Paths& unconfirmed);
-    // The label of a keyring that is locked, or empty when every keyring is unlocked. The items
-    // of a locked keyring may be missing from every search, so that what is cleared while one is
-    // locked may not be all.
+    // The label of a keyring that is locked, or empty when every keyring is unlocked.
     bool lockedKeyring(std::string& label);
+    // Every keyring that is locked, with its label and the items it shows while locked.
+    bool lockedKeyrings(std::vector<LockedKeyring>& keyrings);
     // Whether the service has a default keyring, where new items go.
     bool hasDefaultKeyring(bool& has);
     // After a failure or a time-out: one more bound for the calls that follow, all together, to
     // take back what the run wrote or find out what the vault holds.
     void resume();
 
-    bool timedOut() const { return timedOut_; }
+    bool timedOut() const { return engine_.timedOut(); }
     // The service's own words for the first unconfirmed removal.
     const std::string& unconfirmedDetail() const { return unconfirmedDetail_; }
     const std::string& reason() const { return reason_; }
+    // The kind of error of the last step that failed with one (Other when none had one).
+    Fault fault() const { return fault_; }
 
 private:
-    // Starts an asynchronous call and runs the private context until it completes or the bound
-    // passes. `start` gets the callback and its data.
+    // The engine's calls, with the reason set when one goes unanswered.
     template <typename Start>
     bool call(Start start, ResultPtr& result);
-    // The two halves of call(): `start` gets the callback and its data.
-    template <typename Start>
-    Pending begin(Start start);
     bool wait(Pending& pending, ResultPtr& result);
+    template <typename Start, typename Finish>
+    bool many(std::size_t count, Start start, Finish finish);
     // Asks the service for one property of the object at `path`: one call, where a proxy of
     // libsecret's for the object would make three in turn.
     void getProperty(const std::string& path, const char* interface, const char* name,
@@ -125,25 +88,15 @@ private:
     // The value that getProperty's answer `result` carries, of GVariant type `type`; null, with
     // `error` set, on a failure.
     VariantPtr propertyOf(GAsyncResult* result, const char* type, GError** error);
-    // Makes `count` calls, many in flight at once, each answer handed to `finish` (index,
-    // result) in the order the calls went out; stops at the first that `finish` refuses.
-    template <typename Start, typename Finish>
-    bool many(std::size_t count, Start start, Finish finish);
     // Whether the removal that `result` ends went through or is unconfirmed (false only on a
     // failure).
     bool removed(GAsyncResult* result, const std::string& path, Paths& unconfirmed);
-    // Starts the bound afresh: it limits how long the vault may leave one call unanswered.
-    void restartBound(unsigned ms = kBoundMs);
-    static gboolean onBound(gpointer data);
-    static gboolean onGrace(gpointer data);
-    static std::string timeoutReason();
     bool fail(Step step, GError* raw);
-    std::string describe(Step step, const GError* error) const;
+    // What kind of error `error` is, for the reason (reasons.h).
+    Fault faultOf(const GError* error) const;
 
-    ContextPtr context_;
-    CancellablePtr cancellable_;
-    SourcePtr bound_;
-    SourcePtr grace_;
+    // First, so that it ends last: the objects below release through its context.
+    CallEngine engine_;
     ConnectionPtr connection_;
     ServicePtr service_;
     // The service's own name on the bus, where the calls made without libsecret go.
@@ -151,14 +104,34 @@ private:
     Pending session_;
     // The session that open() started failed: nothing that needs it may go out.
     bool noSession_ = false;
-    // Every call sent one at a time or many at once, so that none is left under way when the
-    // session ends.
-    std::vector<std::shared_ptr<Completion>> sent_;
-    bool timedOut_ = false;
-    bool abandoned_ = false;
-    bool resumed_ = false;
     std::string unconfirmedDetail_;
     std::string reason_;
+    Fault fault_ = Fault::Other;
 };
+
+// Whether DBUS_SESSION_BUS_ADDRESS names a bus.
+bool hasBusAddress();
+// Whether $XDG_RUNTIME_DIR/bus is a socket of this user's, as GDBus asks before it uses one.
+bool hasRuntimeBus();
+
+// Whether `error` says that the object is not there (any more).
+bool isGone(const GError* error);
+
+template <typename Start>
+bool Session::call(Start start, ResultPtr& result) {
+    if (engine_.call(start, result)) return true;
+    reason_ = timeoutReason(vaultBoundText());
+    return false;
+}
+
+// The calls go out many at a time: the service answers a removal only once it has rewritten its
+// keyring file, and waiting for every answer in turn makes clearing a thousand logons take
+// several times as long.
+template <typename Start, typename Finish>
+bool Session::many(std::size_t count, Start start, Finish finish) {
+    const CallEngine::Many end = engine_.many(count, start, finish);
+    if (end == CallEngine::Many::NoAnswer) reason_ = timeoutReason(vaultBoundText());
+    return end == CallEngine::Many::Done;
+}
 
 }  // namespace secret_service

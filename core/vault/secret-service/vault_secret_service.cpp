@@ -1,17 +1,19 @@
 // Linux vault: the freedesktop Secret Service, reached through libsecret on the session bus.
 //
-// One item per system. Every operation runs in its own bounded session (session.h); a Secret
-// Service that wants a prompt is refused at once, as nobody can answer one.
+// One item per system. Every operation runs in its own bounded session (session.h); a prompt
+// that the service hands out is run where someone can answer it (prompt.h).
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "orvcore/secret.h"
 #include "vault/clear_all_reason.h"
 #include "vault/secret-service/items.h"
 #include "vault/secret-service/library.h"
+#include "vault/secret-service/reasons.h"
 #include "vault/secret-service/session.h"
 #include "vault/vault.h"
 
@@ -20,69 +22,11 @@ namespace {
 
 // Everything an operation needs before it talks to the vault. Empty on success, else the reason.
 std::string prepare() {
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    // No session bus is looked for elsewhere: a command must not launch one of its own.
-    if (bus == nullptr || *bus == '\0')
-        return std::string(
-                   "no D-Bus session bus is reachable (DBUS_SESSION_BUS_ADDRESS is not set); ") +
-               kNoBusHint + ".";
+    // Where GDBus finds the session bus: DBUS_SESSION_BUS_ADDRESS, else the socket of the
+    // user's session at $XDG_RUNTIME_DIR/bus (a systemd user session reached over SSH). No bus
+    // is looked for anywhere else: a command must not launch one of its own.
+    if (!hasBusAddress() && !hasRuntimeBus()) return noBusReason();
     return loadApi();
-}
-
-// "the user ID X", or how a logon without one is named.
-std::string userPhrase(const std::string& user) {
-    return user.empty() ? std::string("without a user ID") : "of the user " + user;
-}
-
-// The sentence that says what the keyring holds for a system after a set that failed: `now` is
-// what a search found, `generation` marks the item of this run, `before` what the run found first.
-std::string heldSentence(const ItemInfos& now, const std::string& generation,
-                         const ItemInfos& before) {
-    if (now.empty())
-        return before.empty() ? "The system still has no default logon."
-                              : "The system now has no default logon.";
-    bool unchanged = now.size() == before.size();
-    for (const ItemInfo& item : now) {
-        bool found = false;
-        for (const ItemInfo& old : before) found = found || old.path == item.path;
-        unchanged = unchanged && found;
-    }
-    if (unchanged && now.size() == 1)
-        return "The system keeps its default logon " + userPhrase(now.front().user) + ".";
-    std::string sentence = "For this system the keyring now holds " + std::to_string(now.size()) +
-                           (now.size() == 1 ? " default logon: " : " default logons: ");
-    for (std::size_t i = 0; i < now.size(); ++i) {
-        if (i > 0) sentence += i + 1 == now.size() ? " and " : ", ";
-        sentence += now[i].generation == generation ? "the new one " : "one ";
-        sentence += userPhrase(now[i].user);
-    }
-    return sentence + ".";
-}
-
-// The same when no search answers: what the run knows.
-std::string uncertainSentence(const ItemInfos& before, const std::string& user, bool takenBack) {
-    if (takenBack)
-        return "The new default logon was taken back; what else the keyring holds for this system "
-               "could not be found out.";
-    std::string sentence =
-        "What the keyring now holds for this system could not be found out: "
-        "the new default logon " +
-        userPhrase(user) + " may be stored";
-    if (before.empty()) return sentence + ".";
-    sentence += " beside what it held before (";
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (i > 0) sentence += ", ";
-        sentence += "the logon " + userPhrase(before[i].user);
-    }
-    return sentence + ").";
-}
-
-std::string notRemovedReason(const std::string& detail) {
-    return "the Secret Service did not remove a default logon, as it does not know the method "
-           "that removes one (" +
-           detail +
-           "); use a Secret Service that does, such as "
-           "gnome-keyring.";
 }
 
 // Whether any of `wanted` is still among the items that `attrs` finds.
@@ -114,7 +58,7 @@ public:
             return StoreResult::failure(session.reason());
         // A locked item could not be removed after the new one is written: refuse before.
         for (const ItemInfo& item : before)
-            if (item.locked) return StoreResult::failure(kLockedReason);
+            if (item.locked) return StoreResult::failure(lockedReason());
 
         const std::string generation = nextGeneration(before);
         if (std::optional<StoreResult> failed =
@@ -127,6 +71,7 @@ public:
         if (!session.searchItems(bySystem.get(), after))
             return takeBack(session, systemName, userId, generation, before, session.reason());
         const ItemInfo* kept = keptItem(after);
+        const SetOutcome outcome = judgeSet(before, after, generation);
         Paths others, locked, unconfirmed;
         for (const ItemInfo& item : after)
             if (&item != kept) (item.locked ? locked : others).push_back(item.path);
@@ -139,6 +84,15 @@ public:
             if (left > 0)
                 return takeBack(session, systemName, userId, generation, before,
                                 notRemovedReason(session.unconfirmedDetail()));
+        }
+        // An item from before this run orders after the new one, which has just gone in its
+        // favour: the system keeps its old logon, and the set says so.
+        if (outcome == SetOutcome::OldKept) {
+            ItemInfos now;
+            const bool known = session.searchItems(bySystem.get(), now);
+            return StoreResult::failure(outrankedReason(systemName) + " " +
+                                        (known ? heldSentence(now, generation, before)
+                                               : uncertainSentence(before, userId, false)));
         }
         return StoreResult::success();
     }
@@ -158,27 +112,25 @@ public:
 
         // A system has one item; while runs that set it overlap it may have more for a moment,
         // and the one that counts is the one they keep.
-        SecretItem* newest = nullptr;
-        ItemInfo newestInfo;
+        std::vector<SecretItem*> listed;
+        ItemInfos infos;
         for (GList* l = items.get(); l != nullptr; l = l->next) {
             auto* item = static_cast<SecretItem*>(l->data);
             ItemInfo info;
             info.path = api().g_dbus_proxy_get_object_path(reinterpret_cast<GDBusProxy*>(item));
             info.generation = attributeOf(item, "generation");
-            if (newest == nullptr || keptBefore(newestInfo, info)) {
-                newest = item;
-                newestInfo = std::move(info);
-            }
+            listed.push_back(item);
+            infos.push_back(std::move(info));
         }
+        const ItemInfo* kept = keptItem(infos);
+        SecretItem* newest =
+            kept != nullptr ? listed[static_cast<std::size_t>(kept - infos.data())] : nullptr;
         if (newest == nullptr) return StoreResult::success();
         // The search goes on past an unlock it could not make; the item then has no secret.
-        if (api().secret_item_get_locked(newest)) return StoreResult::failure(kLockedReason);
+        if (api().secret_item_get_locked(newest)) return StoreResult::failure(lockedReason());
 
         const ValuePtr value(api().secret_item_get_secret(newest));
-        if (!value)
-            return StoreResult::failure(
-                "the Secret Service gave no password for the default logon; check that the "
-                "keyring is unlocked.");
+        if (!value) return StoreResult::failure(noPasswordReason());
         gsize size = 0;
         const gchar* bytes = api().secret_value_get(value.get(), &size);
         DefaultLogon found;
@@ -201,9 +153,7 @@ public:
 
 private:
     static StoreResult notUtf8(const char* what) {
-        return StoreResult::failure(std::string("the ") + what +
-                                    " is not UTF-8 text, which the Secret Service requires; "
-                                    "type it in a UTF-8 locale.");
+        return StoreResult::failure(notUtf8Reason(what));
     }
 
     // Writes the new item of a set. Empty when it is written, else what the set reports.
@@ -217,15 +167,22 @@ private:
         if (session.timedOut())
             return takeBack(session, system, user, generation, before, session.reason());
         const std::string reason = session.reason();
+        const Fault fault = session.fault();
+        // A lock, or a prompt that did not give its result: is there a keyring to store in?
+        const bool prompted = fault == Fault::Locked || fault == Fault::Dismissed ||
+                              fault == Fault::PromptFailed || fault == Fault::UnlockDismissed ||
+                              fault == Fault::UnlockUnanswered || fault == Fault::NotConfirmed;
         bool hasDefault = true;
-        if (reason != kLockedReason || !session.hasDefaultKeyring(hasDefault))
+        if (!prompted || !session.hasDefaultKeyring(hasDefault))
             return StoreResult::failure(reason);
-        if (!hasDefault) return StoreResult::failure(kNoKeyringReason);
+        if (!hasDefault) return StoreResult::failure(noKeyringReason());
         // gnome-keyring now and then asks for a prompt to store while another run clears at the
-        // same moment, though no keyring is locked. Nothing was written then: once more.
+        // same moment, though no keyring is locked. Nothing was written then: once more. A
+        // confirmation that nobody gave is not asked for again.
         std::string lockedLabel;
         if (!session.lockedKeyring(lockedLabel)) return StoreResult::failure(session.reason());
-        if (!lockedLabel.empty()) return StoreResult::failure(reason);
+        if (!lockedLabel.empty() || fault == Fault::NotConfirmed)
+            return StoreResult::failure(reason);
         if (session.store(system, user, generation, password)) return std::nullopt;
         if (session.timedOut())
             return takeBack(session, system, user, generation, before, session.reason());
@@ -293,23 +250,27 @@ private:
     static StoreResult removeMatching(const std::string* system) {
         if (std::string reason = prepare(); !reason.empty()) return StoreResult::failure(reason);
         Session session;
-        std::string lockedLabel;
         const TablePtr attrs = attributes(system, nullptr);
         if (!session.open(false)) return StoreResult::failure(session.reason());
-        // The search goes out together with the questions whether a keyring is locked.
+        // The searches go out together with the questions whether a keyring is locked. The
+        // second, by the system alone, also lists the items of a locked keyring that hold it,
+        // of any program: a locked item's schema cannot be seen.
         Session::Pending search = session.beginSearchPaths(attrs.get());
-        if (!session.lockedKeyring(lockedLabel)) return StoreResult::failure(session.reason());
-        if (!lockedLabel.empty())
-            return StoreResult::failure(
-                "the keyring \"" + lockedLabel +
-                "\" is locked, and the default logons in it can "
-                "be neither found nor removed without the prompt that unlocks it, which this "
-                "command cannot answer; unlock the keyring (for example by logging in to the "
-                "desktop session) and try again.");
-
-        Paths unlocked, locked, unconfirmed;
-        if (!session.endSearchPaths(search, unlocked, locked))
+        Session::Pending bySystem;
+        if (system != nullptr) bySystem = session.beginSearchPaths(attrs.get(), true);
+        std::vector<LockedKeyring> keyrings;
+        if (!session.lockedKeyrings(keyrings)) return StoreResult::failure(session.reason());
+        Paths unlocked, locked, unconfirmed, anyUnlocked, anyLocked;
+        if (!session.endSearchPaths(search, unlocked, locked) ||
+            (system != nullptr && !session.endSearchPaths(bySystem, anyUnlocked, anyLocked)))
             return StoreResult::failure(session.reason());
+        // For every system, any item of a locked keyring may be one of them.
+        if (system == nullptr)
+            for (const LockedKeyring& keyring : keyrings)
+                anyLocked.insert(anyLocked.end(), keyring.items.begin(), keyring.items.end());
+        anyLocked.insert(anyLocked.end(), locked.begin(), locked.end());
+        if (const LockedKeyring* blocking = blockingKeyring(keyrings, anyLocked))
+            return StoreResult::failure(lockedKeyringReason(blocking->label));
         const bool sent = session.removePaths(unlocked, locked, unconfirmed);
         if (sent && unconfirmed.empty()) return StoreResult::success();
         const std::string cause =
@@ -320,20 +281,16 @@ private:
         Paths wanted = unlocked;
         wanted.insert(wanted.end(), locked.begin(), locked.end());
         std::size_t left = 0;
-        if (!anyLeft(session, attrs.get(), wanted, left))
+        const bool known = anyLeft(session, attrs.get(), wanted, left);
+        if (known && left == 0) return StoreResult::success();
+        if (known && system == nullptr) {
+            std::string said = cause;
+            if (!said.empty() && said.back() == '.') said.pop_back();
             return StoreResult::failure(
-                cause + (system != nullptr
-                             ? " Whether the system keeps its default logon could not be found out."
-                             : " Which default logons are left could not be found out."));
-        if (left == 0) return StoreResult::success();
-        if (system != nullptr)
-            return StoreResult::failure(
-                cause + (left == 1 ? std::string(" The system keeps its default logon.")
-                                   : " " + std::to_string(left) +
-                                         " default logons of the system are left."));
-        std::string said = cause;
-        if (!said.empty() && said.back() == '.') said.pop_back();
-        return StoreResult::failure(partialClearAllReason(said, wanted.size() - left, {}, left));
+                partialClearAllReason(said, wanted.size() - left, {}, left) + ".");
+        }
+        return StoreResult::failure(cause + " " +
+                                    leftSentence(system != nullptr, known, left, wanted.size()));
     }
 };
 

@@ -1,0 +1,262 @@
+#include "vault/secret-service/prompt.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "vault/bound.h"
+#include "vault/secret-service/reasons.h"
+
+namespace secret_service {
+namespace {
+
+thread_local PromptScope* gScope = nullptr;
+
+// A SIGINT or SIGTERM that came while a prompt ran: the prompt is dismissed, then the signal is
+// raised again with the handling the process had before.
+volatile sig_atomic_t gSignal = 0;
+int gRunning = 0;  // prompts under way, which hold the handlers below
+struct sigaction gBeforeInt, gBeforeTerm;
+
+void onSignal(int number) { gSignal = number; }
+
+void holdSignals() {
+    if (gRunning++ > 0) return;
+    gSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    // A signal that the process ignores (a background job's SIGINT) stays ignored.
+    for (auto [number, before] :
+         {std::pair{SIGINT, &gBeforeInt}, std::pair{SIGTERM, &gBeforeTerm}}) {
+        ::sigaction(number, &action, before);
+        if (before->sa_handler == SIG_IGN) ::sigaction(number, before, nullptr);
+    }
+}
+
+// Puts the process's own handling back once the last prompt ended, and raises a signal that came.
+void releaseSignals() {
+    if (--gRunning > 0) return;
+    ::sigaction(SIGINT, &gBeforeInt, nullptr);
+    ::sigaction(SIGTERM, &gBeforeTerm, nullptr);
+    if (const int number = gSignal; number != 0) {
+        gSignal = 0;
+        ::raise(number);
+    }
+}
+
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+// How often a running prompt looks whether it is to be given up.
+constexpr unsigned kTickMs = 50;
+constexpr const char* kPromptInterface = "org.freedesktop.Secret.Prompt";
+
+// One prompt, from the moment the service handed it out until its task has returned.
+struct PromptRun {
+    GTask* task = nullptr;
+    GDBusConnection* connection = nullptr;  // the prompt proxy's, not owned
+    std::string bus;
+    std::string path;
+    bool locked = false;
+    bool holding = false;  // holds the signal handlers
+    bool dismissing = false;
+    bool finished = false;
+    // What still refers to the run: its end, the Prompt call's answer, the signal subscription.
+    int holds = 3;
+    PromptEnd end = PromptEnd::NoAnswer;
+    guint subscription = 0;
+    GSource* tick = nullptr;
+    std::chrono::steady_clock::time_point deadline;
+
+    GCancellable* cancellable() const { return api().g_task_get_cancellable(task); }
+};
+
+GError* promptError(Fault fault, const char* detail) {
+    return api().g_error_new_literal(api().promptDomain, static_cast<int>(fault),
+                                     detail != nullptr ? detail : "");
+}
+
+void release(gpointer data) {
+    auto* run = static_cast<PromptRun*>(data);
+    if (--run->holds == 0) delete run;
+}
+
+// Ends the run: its task returns `value` (taken), or `error` when value is null.
+void finish(PromptRun* run, GVariant* value, GError* error) {
+    const Api& g = api();
+    run->finished = true;
+    if (run->subscription != 0)
+        g.g_dbus_connection_signal_unsubscribe(run->connection, run->subscription);
+    if (run->tick != nullptr) {
+        g.g_source_destroy(run->tick);
+        g.g_source_unref(run->tick);
+        run->tick = nullptr;
+    }
+    if (value != nullptr)
+        g.g_task_return_pointer(run->task, value,
+                                reinterpret_cast<GDestroyNotify>(g.g_variant_unref));
+    else
+        g.g_task_return_error(run->task, error);
+    g.g_object_unref(run->task);
+    const bool holding = run->holding;
+    release(run);
+    if (holding) releaseSignals();
+}
+
+void onDismissed(GObject*, GAsyncResult* result, gpointer data) {
+    auto* run = static_cast<PromptRun*>(data);
+    GError* raw = nullptr;
+    GVariant* reply = api().g_dbus_connection_call_finish(run->connection, result, &raw);
+    if (reply != nullptr) api().g_variant_unref(reply);
+    if (raw != nullptr) api().g_error_free(raw);
+    finish(run, nullptr, promptError(promptFault(run->end, run->locked), nullptr));
+}
+
+// Dismisses the prompt, then ends the run with `end`.
+void dismiss(PromptRun* run, PromptEnd end) {
+    if (run->dismissing) return;
+    run->dismissing = true;
+    run->end = end;
+    // Not cancellable: the dismissal must reach the service after the bound too; the call's own
+    // time-out is the grace the engine gives.
+    api().g_dbus_connection_call(run->connection, run->bus.c_str(), run->path.c_str(),
+                                 kPromptInterface, "Dismiss", nullptr, nullptr,
+                                 G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, onDismissed, run);
+}
+
+gboolean onTick(gpointer data) {
+    auto* run = static_cast<PromptRun*>(data);
+    if (!run->dismissing && (gSignal != 0 || api().g_cancellable_is_cancelled(run->cancellable()) ||
+                             std::chrono::steady_clock::now() >= run->deadline))
+        dismiss(run, PromptEnd::NoAnswer);
+    return G_SOURCE_CONTINUE;
+}
+
+void onCompleted(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                 GVariant* parameters, gpointer data) {
+    auto* run = static_cast<PromptRun*>(data);
+    if (run->dismissing || run->finished) return;
+    const Api& g = api();
+    if (std::string_view(g.g_variant_get_type_string(parameters)) != "(bv)") return;
+    const VariantPtr dismissed(g.g_variant_get_child_value(parameters, 0));
+    if (g.g_variant_get_boolean(dismissed.get()))
+        return finish(run, nullptr,
+                      promptError(promptFault(PromptEnd::Dismissed, run->locked), nullptr));
+    const VariantPtr boxed(g.g_variant_get_child_value(parameters, 1));
+    finish(run, g.g_variant_get_variant(boxed.get()), nullptr);
+}
+
+void onPromptCalled(GObject*, GAsyncResult* result, gpointer data) {
+    auto* run = static_cast<PromptRun*>(data);
+    GError* raw = nullptr;
+    GVariant* reply = api().g_dbus_connection_call_finish(run->connection, result, &raw);
+    if (reply != nullptr) api().g_variant_unref(reply);
+    const ErrorPtr error(raw);
+    if (error && !run->dismissing && !run->finished)
+        finish(run, nullptr, promptError(Fault::PromptFailed, error->message));
+    release(run);
+}
+
+// The keyring's lock is known: the prompt runs, or is refused at once.
+void decide(PromptRun* run, bool locked) {
+    const Api& g = api();
+    run->locked = locked;
+    const PromptPlan plan = planPrompt(locked, hasDisplay(), kVaultBoundMs);
+    if (!plan.run) {
+        run->holds = 1;  // no call, no subscription
+        return finish(run, nullptr, promptError(Fault::Locked, "prompt refused"));
+    }
+    run->holding = true;
+    holdSignals();
+    run->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(plan.waitMs);
+    run->subscription = g.g_dbus_connection_signal_subscribe(
+        run->connection, nullptr, kPromptInterface, "Completed", run->path.c_str(), nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, onCompleted, run, release);
+    run->tick = g.g_timeout_source_new(kTickMs);
+    g.g_source_set_callback(run->tick, onTick, run, nullptr);
+    g.g_source_attach(run->tick, g.g_main_context_get_thread_default());
+    // No window to be transient for: the service shows the prompt on its own.
+    g.g_dbus_connection_call(run->connection, run->bus.c_str(), run->path.c_str(), kPromptInterface,
+                             "Prompt", g.g_variant_new("(s)", ""), nullptr,
+                             G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(kVaultBoundMs),
+                             nullptr, onPromptCalled, run);
+}
+
+void onLocked(GObject*, GAsyncResult* result, gpointer data) {
+    auto* run = static_cast<PromptRun*>(data);
+    const Api& g = api();
+    GError* raw = nullptr;
+    const VariantPtr reply(g.g_dbus_connection_call_finish(run->connection, result, &raw));
+    bool locked = false;
+    // "Locked" is said only when the service says so: a keyring whose lock cannot be read is
+    // taken as not locked, and its prompt is run.
+    if (reply && std::string_view(g.g_variant_get_type_string(reply.get())) == "(v)") {
+        const VariantPtr boxed(g.g_variant_get_child_value(reply.get(), 0));
+        const VariantPtr value(g.g_variant_get_variant(boxed.get()));
+        locked = std::string_view(g.g_variant_get_type_string(value.get())) == "b" &&
+                 g.g_variant_get_boolean(value.get());
+    }
+    if (raw != nullptr) g.g_error_free(raw);
+    decide(run, locked);
+}
+
+void promptAsync(SecretService* self, SecretPrompt* prompt, const GVariantType*,
+                 GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+    const Api& g = api();
+    auto* proxy = reinterpret_cast<GDBusProxy*>(prompt);
+    auto* run = new PromptRun;
+    run->task = g.g_task_new(self, cancellable, callback, data);
+    run->connection = g.g_dbus_proxy_get_connection(proxy);
+    gchar* owner = g.g_dbus_proxy_get_name_owner(proxy);
+    run->bus = owner != nullptr ? owner : "org.freedesktop.secrets";
+    g.g_free(owner);
+    run->path = g.g_dbus_proxy_get_object_path(proxy);
+    if (gScope == nullptr || gScope->lockedPath().empty())
+        return decide(run, gScope != nullptr && gScope->locked());
+    g.g_dbus_connection_call(run->connection, run->bus.c_str(), gScope->lockedPath().c_str(),
+                             "org.freedesktop.DBus.Properties", "Get",
+                             g.g_variant_new("(ss)", gScope->lockedInterface(), "Locked"), nullptr,
+                             G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(kVaultBoundMs),
+                             cancellable, onLocked, run);
+}
+
+GVariant* promptFinish(SecretService*, GAsyncResult* result, GError** error) {
+    return static_cast<GVariant*>(
+        api().g_task_propagate_pointer(reinterpret_cast<GTask*>(result), error));
+}
+
+// The command makes no call that waits in place; one that would gets a refusal.
+GVariant* promptSync(SecretService*, SecretPrompt*, GCancellable*, const GVariantType*,
+                     GError** error) {
+    *error = promptError(Fault::PromptFailed, "a prompt that waits in place is not run");
+    return nullptr;
+}
+
+}  // namespace
+
+PromptScope::PromptScope(std::string lockedPath, const char* lockedInterface)
+    : lockedPath_(std::move(lockedPath)), lockedInterface_(lockedInterface), outer_(gScope) {
+    gScope = this;
+}
+
+PromptScope::PromptScope(bool locked) : locked_(locked), outer_(gScope) { gScope = this; }
+
+PromptScope::~PromptScope() { gScope = outer_; }
+
+void initServiceClass(gpointer klass, gpointer) {
+    auto* service = static_cast<SecretServiceClass*>(klass);
+    service->prompt_sync = promptSync;
+    service->prompt_async = promptAsync;
+    service->prompt_finish = promptFinish;
+}
+
+}  // namespace secret_service

@@ -1,0 +1,41 @@
+// Prompts that the Secret Service hands out, run where someone can answer them: a confirmation
+// that a client may use the service (which a service whose confirmation is off completes by
+// itself), or the prompt that unlocks a keyring. Within the vault's bound, with an empty window
+// id; on a time-out, a failure, SIGINT or SIGTERM the prompt is dismissed.
+#pragma once
+
+#include <string>
+
+#include "vault/secret-service/library.h"
+
+namespace secret_service {
+
+// What the prompts that come during a session's next call are about, while the scope lives (one
+// per thread at a time): the object whose `Locked` property says whether a prompt unlocks a
+// keyring, read when a prompt comes; with no path, `locked` says it.
+class PromptScope {
+public:
+    PromptScope(std::string lockedPath, const char* lockedInterface);
+    explicit PromptScope(bool locked);
+    ~PromptScope();
+    PromptScope(const PromptScope&) = delete;
+    PromptScope& operator=(const PromptScope&) = delete;
+
+    const std::string& lockedPath() const { return lockedPath_; }
+    const char* lockedInterface() const { return lockedInterface_; }
+    bool locked() const { return locked_; }
+
+private:
+    std::string lockedPath_;
+    const char* lockedInterface_ = nullptr;
+    bool locked_ = false;
+    PromptScope* outer_ = nullptr;
+};
+
+// Where the service's default keyring is, as an object of its own.
+inline constexpr const char* kDefaultAliasPath = "/org/freedesktop/secrets/aliases/default";
+
+// Fills the prompt functions of the command's own service class (library.cpp registers it).
+void initServiceClass(gpointer klass, gpointer);
+
+}  // namespace secret_service

@@ -1,0 +1,247 @@
+#include "vault/secret-service/reasons.h"
+
+#include <algorithm>
+
+namespace secret_service {
+namespace {
+
+constexpr const char* kNoBusHint =
+    "start a D-Bus session and a Secret Service such as gnome-keyring, or, where no session runs "
+    "(SSH, cron, containers), keep default logons in the password store of pass: after pass init "
+    "KEYID, put the line vault = password-store in ~/.config/orvane/vault.conf";
+constexpr const char* kNoServiceHint =
+    "start a Secret Service such as gnome-keyring (gnome-keyring-daemon --start "
+    "--components=secrets)";
+// Unlocking needs a prompt, and a console command has nobody to answer one.
+constexpr const char* kUnlockHint =
+    "unlock the keyring (for example by logging in to the desktop session) and try again";
+
+// The one place where a reason gets its full stop.
+std::string sentence(std::string clause) {
+    if (clause.empty() || clause.back() != '.') clause += '.';
+    return clause;
+}
+
+std::string inBrackets(const std::string& detail) {
+    return detail.empty() ? std::string() : " (" + detail + ")";
+}
+
+// "of the user X", or how a logon without a user ID is named.
+std::string userPhrase(const std::string& user) {
+    return user.empty() ? std::string("without a user ID") : "of the user " + user;
+}
+
+}  // namespace
+
+PromptPlan planPrompt(bool locked, bool display, unsigned boundMs) {
+    // A script on a machine with no display fails at once on a locked keyring, as nobody can
+    // unlock it; a confirmation may complete by itself, so it gets a few seconds.
+    if (locked && !display) return {};
+    // Half the bound at most, so that the bound of the call that asked for it does not pass first.
+    return {true, display ? boundMs : std::min(kHeadlessPromptMs, boundMs / 2)};
+}
+
+Fault promptFault(PromptEnd end, bool locked) {
+    switch (end) {
+        case PromptEnd::NoAnswer:
+            return locked ? Fault::UnlockUnanswered : Fault::NotConfirmed;
+        case PromptEnd::Dismissed:
+            return locked ? Fault::UnlockDismissed : Fault::Dismissed;
+        default:
+            return Fault::PromptFailed;
+    }
+}
+
+namespace {
+
+// The reason of a prompt that ended without its result, or empty for another fault.
+std::string promptReason(Fault fault, const std::string& said, const std::string& bound) {
+    switch (fault) {
+        case Fault::NotConfirmed:
+            return sentence(
+                "the Secret Service wants a confirmation that this command may use it, and none "
+                "came in the few seconds it waits without a display (or within " +
+                bound +
+                " at one); confirm the access where the service asks for it, or turn off its "
+                "confirmation for this command, and try again");
+        case Fault::Dismissed:
+            return sentence("the Secret Service asked for a confirmation, and it was dismissed" +
+                            said + "; confirm the access where the service asks, and try again");
+        case Fault::UnlockUnanswered:
+            return sentence(
+                "the keyring is locked, and nobody answered the prompt that unlocks it "
+                "within " +
+                bound + "; " + kUnlockHint);
+        case Fault::UnlockDismissed:
+            return sentence("the keyring is locked, and the prompt that unlocks it was dismissed" +
+                            said + "; " + kUnlockHint);
+        case Fault::PromptFailed:
+            return sentence("the Secret Service could not show the prompt it asked for" + said +
+                            "; check that it (for example gnome-keyring-daemon) works");
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+std::string describe(Step step, Fault fault, const std::string& detail, const std::string& bound) {
+    const std::string said = inBrackets(detail);
+    if (fault == Fault::TimedOut) return timeoutReason(bound);
+    if (fault == Fault::Locked) return lockedReason();
+    if (std::string prompt = promptReason(fault, said, bound); !prompt.empty()) return prompt;
+    if (step == Step::Bus || step == Step::RuntimeBus)
+        return sentence(std::string("no D-Bus session bus is reachable at ") +
+                        (step == Step::Bus ? "DBUS_SESSION_BUS_ADDRESS" : "$XDG_RUNTIME_DIR/bus") +
+                        said + "; " + kNoBusHint);
+    if (fault == Fault::AccessDenied)
+        return sentence("the Secret Service refused access" + said +
+                        "; check the session bus policy for this user");
+    if (step == Step::Service || fault == Fault::NoService)
+        return sentence("no Secret Service answers on the session bus" + said + "; " +
+                        kNoServiceHint);
+    switch (step) {
+        case Step::Store:
+            return sentence("the Secret Service refused to store the default logon" + said +
+                            "; check that the default keyring exists, is unlocked and can be "
+                            "written");
+        case Step::Delete:
+            return sentence("the Secret Service refused to remove a default logon" + said +
+                            "; check that the keyring is unlocked and can be written");
+        case Step::Keyrings:
+            return sentence("the Secret Service could not list its keyrings" + said +
+                            "; check that it (for example gnome-keyring-daemon) works");
+        default:
+            return sentence("the Secret Service could not search the keyring" + said +
+                            "; check that the keyring is unlocked");
+    }
+}
+
+std::string timeoutReason(const std::string& bound) {
+    return sentence("the Secret Service did not answer within " + bound +
+                    "; check that it (for example gnome-keyring-daemon) is running and not "
+                    "stopped");
+}
+
+std::string noBusReason() {
+    return sentence(
+        std::string("no D-Bus session bus is reachable (DBUS_SESSION_BUS_ADDRESS is not set); ") +
+        kNoBusHint);
+}
+
+std::string lockedReason() {
+    return sentence(
+        std::string("the keyring is locked, and this command cannot answer the prompt that "
+                    "unlocks it; ") +
+        kUnlockHint);
+}
+
+std::string lockedKeyringReason(const std::string& label) {
+    return sentence("the keyring \"" + label +
+                    "\" is locked, and the default logons in it can be neither found nor removed "
+                    "without the prompt that unlocks it, which this command cannot answer; " +
+                    kUnlockHint);
+}
+
+std::string noKeyringReason() {
+    // Making a keyring needs a prompt for its password, as unlocking one does.
+    return sentence(
+        "the Secret Service has no default keyring to store the logon in, and this command cannot "
+        "answer the prompt that makes one; create a default keyring (for example by logging in to "
+        "the desktop session) and try again");
+}
+
+std::string notRemovedReason(const std::string& detail) {
+    return sentence(
+        "the Secret Service did not remove a default logon, as it does not know the method that "
+        "removes one" +
+        inBrackets(detail) + "; use a Secret Service that does, such as gnome-keyring");
+}
+
+std::string notShownReason(const std::string& detail) {
+    return sentence("the Secret Service lists a default logon but does not show it" +
+                    inBrackets(detail) + "; check the session bus policy for this user");
+}
+
+std::string noPasswordReason() {
+    return sentence(
+        "the Secret Service gave no password for the default logon; check that the keyring is "
+        "unlocked");
+}
+
+std::string notUtf8Reason(const char* what) {
+    return sentence(std::string("the ") + what +
+                    " is not UTF-8 text, which the Secret Service requires; type it in a UTF-8 "
+                    "locale");
+}
+
+std::string outrankedReason(const std::string& system) {
+    return sentence(
+        "an item that was there before, which this command did not write, orders after "
+        "every item this command can write, and the new default logon gave way to it; "
+        "remove that item (secret-tool clear xdg:schema org.orvane.Security.DefaultLogon "
+        "system " +
+        system + ") and set the default logon again");
+}
+
+std::string heldSentence(const ItemInfos& now, const std::string& generation,
+                         const ItemInfos& before) {
+    if (now.empty())
+        return sentence(before.empty() ? "The system still has no default logon"
+                                       : "The system now has no default logon");
+    bool unchanged = now.size() == before.size();
+    for (const ItemInfo& item : now) {
+        bool found = false;
+        for (const ItemInfo& old : before) found = found || old.path == item.path;
+        unchanged = unchanged && found;
+    }
+    if (unchanged && now.size() == 1)
+        return sentence("The system keeps its default logon " + userPhrase(now.front().user));
+    std::string text = "For this system the keyring now holds " + std::to_string(now.size()) +
+                       (now.size() == 1 ? " default logon: " : " default logons: ");
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (i > 0) text += i + 1 == now.size() ? " and " : ", ";
+        text += now[i].generation == generation ? "the new one " : "one ";
+        text += userPhrase(now[i].user);
+    }
+    if (now.size() == 1) return sentence(text);
+    // Of several, the suite's programs read the one that the order keeps.
+    const ItemInfo& read = *keptItem(now);
+    return sentence(text) + " " +
+           sentence(read.generation == generation
+                        ? std::string("The suite's programs read the new one")
+                        : "The suite's programs read the one " + userPhrase(read.user));
+}
+
+std::string uncertainSentence(const ItemInfos& before, const std::string& user, bool takenBack) {
+    if (takenBack)
+        return sentence(
+            "The new default logon was taken back; what else the keyring holds for this system "
+            "could not be found out");
+    std::string text =
+        "What the keyring now holds for this system could not be found out: the new default "
+        "logon " +
+        userPhrase(user) + " may be stored";
+    if (before.empty()) return sentence(text);
+    text += " beside what it held before (";
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += "the logon " + userPhrase(before[i].user);
+    }
+    return sentence(text + ")");
+}
+
+std::string leftSentence(bool oneSystem, bool known, std::size_t left, std::size_t wanted) {
+    if (!known)
+        return sentence(oneSystem
+                            ? "Whether the system keeps its default logon could not be found out"
+                            : "Which default logons are left could not be found out");
+    if (oneSystem)
+        return sentence(left == 1
+                            ? std::string("The system keeps its default logon")
+                            : std::to_string(left) + " default logons of the system are left");
+    return sentence(std::to_string(left) + " of the " + std::to_string(wanted) +
+                    " default logons found are left");
+}
+
+}  // namespace secret_service

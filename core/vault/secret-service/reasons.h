@@ -1,0 +1,81 @@
+// What the Secret Service vault tells the user: the reason a step failed, and the sentences that
+// say what the keyring holds for a system afterwards. Plain code over plain types, with no client
+// library in it. Every text here is a whole sentence that ends with a full stop.
+#pragma once
+
+#include <string>
+
+#include "vault/secret-service/order.h"
+
+namespace secret_service {
+
+// The step of the conversation with the service that failed.
+// Bus: the bus that DBUS_SESSION_BUS_ADDRESS names; RuntimeBus: the one at $XDG_RUNTIME_DIR/bus.
+enum class Step { Bus, RuntimeBus, Service, Store, Search, Delete, Keyrings };
+
+// What kind of error the step met, as the session tells it from the error it got.
+enum class Fault {
+    Other,         // any error not named below
+    TimedOut,      // the service left a call unanswered for the vault's bound
+    Locked,        // the service says the item or keyring is locked
+    AccessDenied,  // the bus refused the call
+    NoService,     // nobody owns the service's name, or it could not be started
+    // A prompt that the service handed out (prompt.h):
+    NotConfirmed,      // a confirmation nobody gave in time (the keyring is not locked)
+    Dismissed,         // a confirmation that was dismissed
+    UnlockUnanswered,  // the prompt that unlocks the keyring was not answered in time
+    UnlockDismissed,   // the prompt that unlocks the keyring was dismissed
+    PromptFailed,      // the service could not show its prompt
+};
+
+// How long a prompt may wait for an answer when nobody is at a display to give one: a service
+// whose confirmation is off completes it by itself at once.
+inline constexpr unsigned kHeadlessPromptMs = 3000;
+
+// Whether a prompt that the service hands out is run, and for how long at most (milliseconds).
+// `locked`: the keyring it is about is locked, so that it is the prompt that unlocks it;
+// `display`: someone may be there to answer (DISPLAY or WAYLAND_DISPLAY is set).
+struct PromptPlan {
+    bool run = false;
+    unsigned waitMs = 0;
+};
+PromptPlan planPrompt(bool locked, bool display, unsigned boundMs);
+// What a prompt that ended without its result means, as a fault of the step that asked for it.
+enum class PromptEnd { NoAnswer, Dismissed, Failed };
+Fault promptFault(PromptEnd end, bool locked);
+
+// The reason for the failure of `step` with `fault`; `detail` is the service's own words, or
+// empty; `bound` the vault's bound in words.
+std::string describe(Step step, Fault fault, const std::string& detail, const std::string& bound);
+
+std::string timeoutReason(const std::string& bound);
+// No session bus: DBUS_SESSION_BUS_ADDRESS is unset, and no socket of this user is at
+// $XDG_RUNTIME_DIR/bus.
+std::string noBusReason();
+// A keyring (or an item in it) is locked, and no prompt could unlock it.
+std::string lockedReason();
+// The keyring `label` is locked, so that what it holds can be neither found nor removed.
+std::string lockedKeyringReason(const std::string& label);
+// The service has no default keyring, and making one needs a prompt.
+std::string noKeyringReason();
+std::string notRemovedReason(const std::string& detail);
+std::string notShownReason(const std::string& detail);
+std::string noPasswordReason();
+std::string notUtf8Reason(const char* what);
+// A set whose new item gave way to an item of `system` from before it, which orders after every
+// generation the command can write (another program stored it so).
+std::string outrankedReason(const std::string& system);
+
+// After a set that failed: what the keyring holds for the system, and of several logons the one
+// that the suite's programs read (keptItem). `now` is what a search found, `generation` marks the
+// item of this run, `before` what the run found first.
+std::string heldSentence(const ItemInfos& now, const std::string& generation,
+                         const ItemInfos& before);
+// The same when no search answers: what the run knows. `user` is the new logon's.
+std::string uncertainSentence(const ItemInfos& before, const std::string& user, bool takenBack);
+
+// After a clear that failed: what is left of what it set out to remove (`left` of `wanted`), or
+// that this could not be found out (`known` false). `oneSystem`: a clear of one system.
+std::string leftSentence(bool oneSystem, bool known, std::size_t left, std::size_t wanted);
+
+}  // namespace secret_service

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Items of the command's schema that another program stored, with generations of any text, in a
+# private Secret Service: a set replaces every one of them, and the read that the suite's
+# programs make (logonread) returns the new logon. A set never reports success while an item
+# from before it is the one the system keeps.
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/e2e_lib.sh"
+source "$here/../sandbox/keyring.sh"
+: "${LOGONREAD:?LOGONREAD must name the test tool logonread}"
+sandbox_start
+secret_file="$E2E_RUNS/secret"
+
+# The generation of the outside item, and what it stands for. The second is an item as the
+# command's previous releases wrote them, at a time not far ahead.
+rows=(
+    "09999999999999999999-0000000000000000|the top of the range that starts with a zero"
+    "01867000000000000000-0123456789abcdef|an item of a previous release, written later"
+    "10000000000000000000-0000000000000000|a clock past the year 2286"
+    "abc|text that is not a number"
+    "|an empty generation"
+    "$(printf '9%.0s' {1..200})-ffffffffffffffff|a far too long one"
+)
+for row in "${rows[@]}"; do
+    generation=${row%%|*}
+    case_name "an outside item with ${row#*|} gives way to a set"
+    printf '%s' Pw-Hyg-Outside-1 | timeout -k 10 120 secret-tool store --label=outside \
+        xdg:schema "$ORV_SCHEMA" system GEN user OLD generation "$generation"
+    orv gen /u alice /p Pw-Hyg-Outside-2
+    expect_run 0 "$MSG_1441" ""
+    check "items" "system=GEN user=ALICE label=Orvane default logon for GEN" \
+        "$(vault_items system GEN)"
+    vault_secret "$secret_file" system GEN
+    # The password itself stays out of what a failure prints.
+    if printf '%s' Pw-Hyg-Outside-2 | cmp -s - "$secret_file"; then pass; else
+        fail "secret-tool's lookup gives another password than the set's"
+    fi
+    check "the library's read" "ALICE same" "$(printf '%s' Pw-Hyg-Outside-2 | "$LOGONREAD" GEN)"
+    orv gen /c
+    expect_run 0 "$MSG_1463" ""
+done
+case_name "an outside item at the very top of the range: the set fails and says what is kept"
+printf '%s' Pw-Hyg-Outside-1 | timeout -k 10 120 secret-tool store --label=outside \
+    xdg:schema "$ORV_SCHEMA" system TOP user OLD generation 18446744073709551615-ffffffffffffffff
+orv top /u alice /p Pw-Hyg-Outside-2
+check "exit code" 20 "$RUN_RC"
+check "standard output" "" "$RUN_OUT"
+check_contains "reason" "${MSG_1464}an item that was there before" "$RUN_ERR"
+check_contains "what is kept" "The system keeps its default logon of the user OLD."$'\n' "$RUN_ERR"
+check "items" "system=TOP user=OLD label=outside" "$(vault_items system TOP)"
+check "the library's read" "OLD same" "$(printf '%s' Pw-Hyg-Outside-1 | "$LOGONREAD" TOP)"
+orv top /c
+expect_run 0 "$MSG_1463" ""
+
+rm -f "$secret_file"
+E2E_SECRETS+=(Pw-Hyg-Outside-1 Pw-Hyg-Outside-2)
+
+e2e_finish

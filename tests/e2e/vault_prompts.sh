@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Prompts that a Secret Service hands out on a set, against the tests' own service
+# (fake_secret_service): a keyring that is locked or not, a display or none, and a prompt that
+# completes, is dismissed or gets no answer. The prompt is run with an empty window id where
+# someone can answer it; one that gets no answer is dismissed (after a few seconds without a
+# display), also when the run is stopped with SIGTERM or SIGINT; a locked keyring without a
+# display fails at once, without a prompt. "Locked" is said only when the keyring is.
+#
+#   ORVLOGON=build/orvlogon FAKE_SECRET_SERVICE=build/tests/fake_secret_service vault_prompts.sh
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/e2e_lib.sh"
+source "$here/../sandbox/keyring.sh"
+: "${FAKE_SECRET_SERVICE:?FAKE_SECRET_SERVICE must name the test service}"
+sandbox_start --bus-only
+log=$SANDBOX_ROOT/prompts.log
+FAKE_PID=""
+
+# fake_start LOCKED ANSWER: a fresh service, with an empty log.
+fake_start() {
+    : >"$log"
+    "$FAKE_SECRET_SERVICE" prompt "$1" "$2" "$log" >"$SANDBOX_ROOT/fake.out" 2>&1 </dev/null &
+    FAKE_PID=$!
+    wait_until 60 "the test Secret Service to come up" grep -q ready "$SANDBOX_ROOT/fake.out" ||
+        fail "the test Secret Service did not come up"
+}
+fake_stop() {
+    [[ -n "$FAKE_PID" ]] && stop_pid 10 "the test Secret Service" "$FAKE_PID"
+    FAKE_PID=""
+}
+on_exit fake_stop
+# The service's log as one line: "Prompt <window id>" and "Dismiss" joined by "|".
+calls() { paste -sd'|' "$log"; }
+
+CONFIRM_DISMISSED="the Secret Service asked for a confirmation, and it was dismissed"
+NOT_CONFIRMED="the Secret Service wants a confirmation that this command may use it"
+LOCKED="the keyring is locked, and this command cannot answer the prompt that unlocks it"
+UNLOCK_DISMISSED="the keyring is locked, and the prompt that unlocks it was dismissed"
+
+# locked | display | answer | exit code | reason (after message 1464) | the service's log.
+# A dismissed confirmation on a keyring that is not locked is asked for once more.
+rows=(
+    "0||complete|0||Prompt "
+    "0||dismiss|20|$CONFIRM_DISMISSED|Prompt |Prompt "
+    "0||silent|20|$NOT_CONFIRMED|Prompt |Dismiss"
+    "0|:99|complete|0||Prompt "
+    "0|:99|dismiss|20|$CONFIRM_DISMISSED|Prompt |Prompt "
+    "1||complete|20|$LOCKED|"
+    "1||dismiss|20|$LOCKED|"
+    "1||silent|20|$LOCKED|"
+    "1|:99|complete|0||Prompt "
+    "1|:99|dismiss|20|$UNLOCK_DISMISSED|Prompt "
+)
+for row in "${rows[@]}"; do
+    IFS='|' read -r locked display answer rc reason expected_calls <<<"$row"
+    expected_calls=${row#*|*|*|*|*|}
+    case_name "locked=$locked display=${display:-none} answer=$answer"
+    fake_start "$locked" "$answer"
+    started=$SECONDS
+    DISPLAY=$display orv prompted /u alice /p Pw-Hyg-Prompt-1
+    elapsed=$((SECONDS - started))
+    check "exit code" "$rc" "$RUN_RC"
+    if ((rc == 0)); then
+        check "standard error" "" "$RUN_ERR"
+        check "standard output" "$MSG_1441"$'\n' "$RUN_OUT"
+    else
+        check_contains "reason" "$MSG_1464$reason" "$RUN_ERR"
+        [[ "$reason" != "$LOCKED" && "$reason" != "$UNLOCK_DISMISSED" ]] &&
+            check "no lock in the reason" "" "$(grep -o 'is locked' <<<"$RUN_ERR")"
+    fi
+    check "the service's log" "$expected_calls" "$(calls)"
+    # Without a display a confirmation waits a few seconds, never the vault's whole bound.
+    [[ "$answer" == silent && "$locked" == 0 ]] &&
+        check "waited a few seconds ($elapsed s)" 1 "$((elapsed >= 1 && elapsed <= 10))"
+    [[ "$locked" == 1 && -z "$display" ]] &&
+        check "failed at once ($elapsed s)" 1 "$((elapsed <= 2))"
+    fake_stop
+done
+
+# At a display a prompt that gets no answer waits for the vault's bound; stopped with a signal,
+# the run dismisses the prompt and ends by that signal.
+for row in "0|TERM|143" "1|INT|130"; do
+    IFS='|' read -r locked signal rc <<<"$row"
+    case_name "locked=$locked display=:99 no answer, SIG$signal"
+    fake_start "$locked" silent
+    # A background job of a script ignores SIGINT; the run is given the default handling.
+    command=$ORVLOGON
+    DISPLAY=:99 ORVLOGON=env orv_bg "signal-$signal" --default-signal=INT "$command" \
+        prompted /u alice /p Pw-Hyg-Prompt-1
+    pid=$BG_PID
+    wait_until 60 "the prompt to be shown" grep -q '^Prompt' "$log" || fail "no prompt was shown"
+    kill -"$signal" "$pid"
+    wait_pid 60 "the run stopped with SIG$signal" "$pid"
+    check "exit status" "$rc" "$?"
+    check "the service's log" "Prompt |Dismiss" "$(calls)"
+    fake_stop
+done
+E2E_SECRETS+=(Pw-Hyg-Prompt-1)
+
+e2e_finish

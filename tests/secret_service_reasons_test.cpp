@@ -1,0 +1,198 @@
+// What the Secret Service vault tells the user: the reason each step and kind of error gives,
+// and the sentences on what the keyring holds after a set or a clear that failed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vault/secret-service/reasons.h"
+
+namespace {
+
+using namespace secret_service;
+
+bool endsWithFullStop(const std::string& text) { return !text.empty() && text.back() == '.'; }
+
+TEST(SecretServiceReasons, EachStepAndKindOfErrorHasItsReason) {
+    const struct {
+        Step step;
+        Fault fault;
+        const char* start;
+    } cases[] = {
+        {Step::Bus, Fault::Other, "no D-Bus session bus is reachable at DBUS_SESSION_BUS_ADDRESS"},
+        {Step::Bus, Fault::NoService, "no D-Bus session bus is reachable"},
+        {Step::RuntimeBus, Fault::Other,
+         "no D-Bus session bus is reachable at $XDG_RUNTIME_DIR/bus"},
+        {Step::Bus, Fault::TimedOut, "the Secret Service did not answer within 3 seconds;"},
+        {Step::Store, Fault::TimedOut, "the Secret Service did not answer within 3 seconds;"},
+        {Step::Store, Fault::Locked, "the keyring is locked, and this command cannot answer"},
+        {Step::Search, Fault::Locked, "the keyring is locked"},
+        {Step::Service, Fault::Other, "no Secret Service answers on the session bus"},
+        {Step::Search, Fault::NoService, "no Secret Service answers on the session bus"},
+        {Step::Delete, Fault::NoService, "no Secret Service answers on the session bus"},
+        {Step::Service, Fault::AccessDenied, "the Secret Service refused access"},
+        {Step::Delete, Fault::AccessDenied, "the Secret Service refused access"},
+        {Step::Store, Fault::Other, "the Secret Service refused to store the default logon"},
+        {Step::Delete, Fault::Other, "the Secret Service refused to remove a default logon"},
+        {Step::Keyrings, Fault::Other, "the Secret Service could not list its keyrings"},
+        {Step::Search, Fault::Other, "the Secret Service could not search the keyring"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string detail : {"", "the service's words", "words that end so."}) {
+            const std::string reason = describe(c.step, c.fault, detail, "3 seconds");
+            EXPECT_EQ(0u, reason.rfind(c.start, 0)) << reason;
+            EXPECT_TRUE(endsWithFullStop(reason)) << reason;
+            EXPECT_EQ(std::string::npos, reason.find("..")) << reason;
+            // The service's own words are shown where they help; a time-out or a lock has none.
+            const bool shown = reason.find("(" + detail + ")") != std::string::npos;
+            const bool wordsHelp =
+                !detail.empty() && c.fault != Fault::TimedOut && c.fault != Fault::Locked;
+            EXPECT_EQ(wordsHelp, shown) << reason;
+            EXPECT_EQ(std::string::npos, reason.find("()")) << reason;
+        }
+    }
+}
+
+TEST(SecretServiceReasons, EveryOtherReasonIsASentence) {
+    const std::vector<std::string> reasons = {
+        timeoutReason("1 second"),
+        noBusReason(),
+        lockedReason(),
+        lockedKeyringReason("Other"),
+        noKeyringReason(),
+        notRemovedReason("no such method"),
+        notRemovedReason(""),
+        notShownReason("gone"),
+        noPasswordReason(),
+        notUtf8Reason("user ID"),
+        outrankedReason("SYS1"),
+        leftSentence(true, false, 0, 0),
+        leftSentence(false, false, 0, 3),
+        leftSentence(true, true, 1, 1),
+        leftSentence(true, true, 2, 2),
+        leftSentence(false, true, 2, 5),
+    };
+    for (const std::string& reason : reasons) {
+        EXPECT_TRUE(endsWithFullStop(reason)) << reason;
+        EXPECT_EQ(std::string::npos, reason.find("..")) << reason;
+    }
+    EXPECT_NE(std::string::npos,
+              lockedKeyringReason("Other").find("the keyring \"Other\" is locked"));
+    EXPECT_NE(std::string::npos, outrankedReason("SYS1").find("system SYS1)"));
+    EXPECT_EQ("2 of the 5 default logons found are left.", leftSentence(false, true, 2, 5));
+    EXPECT_EQ("The system keeps its default logon.", leftSentence(true, true, 1, 1));
+}
+
+TEST(SecretServiceReasons, APromptRunsWhereSomeoneCanAnswerAndEndsWithItsTrueReason) {
+    const struct {
+        bool locked, display;
+        unsigned boundMs;
+        bool run;
+        unsigned waitMs;
+    } plans[] = {
+        {false, false, 25000, true, kHeadlessPromptMs},  // a confirmation: a few seconds
+        {false, false, 3000, true, 1500},                // half the bound at most
+        {false, true, 25000, true, 25000},
+        {true, false, 25000, false, 0},  // a locked keyring without a display fails at once
+        {true, true, 25000, true, 25000},
+    };
+    for (const auto& p : plans) {
+        const PromptPlan plan = planPrompt(p.locked, p.display, p.boundMs);
+        EXPECT_EQ(p.run, plan.run) << p.locked << p.display;
+        EXPECT_EQ(p.waitMs, plan.waitMs) << p.locked << p.display;
+    }
+    const struct {
+        PromptEnd end;
+        bool locked;
+        Fault fault;
+        const char* start;
+    } ends[] = {
+        {PromptEnd::NoAnswer, false, Fault::NotConfirmed,
+         "the Secret Service wants a confirmation"},
+        {PromptEnd::Dismissed, false, Fault::Dismissed,
+         "the Secret Service asked for a confirmation, and it was dismissed"},
+        {PromptEnd::NoAnswer, true, Fault::UnlockUnanswered,
+         "the keyring is locked, and nobody answered"},
+        {PromptEnd::Dismissed, true, Fault::UnlockDismissed,
+         "the keyring is locked, and the prompt that unlocks it was dismissed"},
+        {PromptEnd::Failed, false, Fault::PromptFailed,
+         "the Secret Service could not show the prompt"},
+        {PromptEnd::Failed, true, Fault::PromptFailed,
+         "the Secret Service could not show the prompt"},
+    };
+    for (const auto& e : ends) {
+        EXPECT_EQ(e.fault, promptFault(e.end, e.locked));
+        const std::string reason = describe(Step::Store, e.fault, "", "25 seconds");
+        EXPECT_EQ(0u, reason.rfind(e.start, 0)) << reason;
+        EXPECT_TRUE(endsWithFullStop(reason)) << reason;
+        // "Locked" only where the keyring is.
+        EXPECT_EQ(e.locked && e.end != PromptEnd::Failed,
+                  reason.find("locked") != std::string::npos)
+            << reason;
+    }
+}
+
+ItemInfo item(const std::string& path, const std::string& user, const std::string& generation) {
+    ItemInfo info;
+    info.path = path;
+    info.user = user;
+    info.generation = generation;
+    return info;
+}
+
+TEST(SecretServiceReasons, TheHeldSentenceSaysWhatTheKeyringHoldsAfterAFailedSet) {
+    const std::string generation = "01798588800000000002-0000000000000000";
+    const ItemInfo old = item("/1", "OLD", "01798588800000000001-0000000000000000");
+    const ItemInfo other = item("/3", "", "abc");
+    const ItemInfo mine = item("/2", "NEW", generation);
+    const ItemInfo top = item("/9", "TOP", "18446744073709551615-ffffffffffffffff");
+    const struct {
+        ItemInfos now, before;
+        const char* sentence;
+    } cases[] = {
+        {{}, {}, "The system still has no default logon."},
+        {{}, {old}, "The system now has no default logon."},
+        {{old}, {old}, "The system keeps its default logon of the user OLD."},
+        {{other}, {other}, "The system keeps its default logon without a user ID."},
+        {{mine},
+         {old},
+         "For this system the keyring now holds 1 default logon: the new one of the user NEW."},
+        // Of several, the sentence says which one the suite's programs read.
+        {{old, mine},
+         {old},
+         "For this system the keyring now holds 2 default logons: one of the user OLD and the new "
+         "one of the user NEW. The suite's programs read the new one."},
+        {{old, other, mine},
+         {old, other},
+         "For this system the keyring now holds 3 default logons: one of the user OLD, one "
+         "without a user ID and the new one of the user NEW. The suite's programs read the new "
+         "one."},
+        {{old, other},
+         {old, other},
+         "For this system the keyring now holds 2 default logons: one of the user OLD and one "
+         "without a user ID. The suite's programs read the one of the user OLD."},
+        {{top, mine},
+         {top},
+         "For this system the keyring now holds 2 default logons: one of the user TOP and the new "
+         "one of the user NEW. The suite's programs read the one of the user TOP."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.sentence, heldSentence(c.now, generation, c.before));
+}
+
+TEST(SecretServiceReasons, TheUncertainSentenceSaysWhatTheRunKnows) {
+    EXPECT_EQ(
+        "The new default logon was taken back; what else the keyring holds for this system could "
+        "not be found out.",
+        uncertainSentence({item("/1", "OLD", "g1")}, "NEW", true));
+    EXPECT_EQ(
+        "What the keyring now holds for this system could not be found out: the new default logon "
+        "of the user NEW may be stored.",
+        uncertainSentence({}, "NEW", false));
+    EXPECT_EQ(
+        "What the keyring now holds for this system could not be found out: the new default logon "
+        "without a user ID may be stored beside what it held before (the logon of the user A, the "
+        "logon without a user ID).",
+        uncertainSentence({item("/1", "A", "g1"), item("/2", "", "g2")}, "", false));
+}
+
+}  // namespace
