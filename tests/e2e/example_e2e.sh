@@ -20,7 +20,7 @@ fi
 
 case_name "built through pkg-config"
 export PKG_CONFIG_PATH=$INSTALLED_LIBDIR/pkgconfig
-check "pkg-config finds orvcore" 1.0.0 "$(pkg-config --modversion orvcore)"
+check "pkg-config finds orvcore" 1.1.0 "$(pkg-config --modversion orvcore)"
 check "the headers are the tree's" "$tree/include" \
     "$(realpath -m "$(pkg-config --variable=includedir orvcore)")"
 pc_bin=$E2E_RUNS/pc/read_default_logon
