@@ -26,6 +26,11 @@ if(NOT WIN32)
     foreach(name installed usage vault no_vault)
       orv_e2e_test(installed.${tree}.${name} ${name}_e2e.sh ENV ${env} FIXTURES orv_installed)
     endforeach()
+    # The packages' own tests of each vault (debian/tests).
+    foreach(vault secret-service password-store)
+      orv_e2e_test(installed.${tree}.roundtrip.${vault} vault_roundtrip_e2e.sh ARGS ${vault}
+                   ENV ${env} FIXTURES orv_installed)
+    endforeach()
     # Every tree's library reads a policy file that another test writes too.
     orv_e2e_test(installed.${tree}.policy policy_e2e.sh ENV ${env} FIXTURES orv_installed SERIAL)
     orv_e2e_test(installed.${tree}.example example_e2e.sh ENV ${env} "CXX=${CMAKE_CXX_COMPILER}"

@@ -5,7 +5,7 @@ ORV_LINUX_PACKAGES=(cmake ninja-build g++ pkg-config libsecret-1-dev libgtest-de
                     libsecret-tools gnome-keyring dbus dbus-daemon strace
                     libgpgme-dev pass gnupg gpg-agent git)
 # The Debian packages: their build, lintian, and their tests once installed.
-ORV_DEBIAN_PACKAGES=(debhelper dpkg-dev fakeroot lintian)
+ORV_DEBIAN_PACKAGES=(debhelper dpkg-dev fakeroot lintian autopkgtest)
 # The formatting check: Debian's clang-format.
 ORV_FORMAT_PACKAGES=(clang-format)
 # The Windows build and its tests under Wine.
