@@ -36,9 +36,11 @@ TEST(DefaultLogonStoreArguments, SetRefusesANullSystemAndAnyFlag) {
     };
     DefaultLogonStore store;
     for (const Case& c : cases) {
-        const StoreResult result = store.setDefaultLogon(c.system, "user1", "Pw-Hyg-Lib-1", c.flags);
+        const StoreResult result =
+            store.setDefaultLogon(c.system, "user1", "never-stored", c.flags);
         EXPECT_FALSE(result.ok()) << (c.system ? c.system : "null") << " flags " << c.flags;
-        EXPECT_EQ(c.reason, result.reason()) << (c.system ? c.system : "null") << " flags " << c.flags;
+        EXPECT_EQ(c.reason, result.reason())
+            << (c.system ? c.system : "null") << " flags " << c.flags;
     }
 }
 
@@ -57,7 +59,7 @@ TEST(DefaultLogonStoreArguments, TheCallsOfTheCommandGoOnToTheVault) {
     // Called as the command calls it (flags 0), the store reaches the vault, which is not there.
     DefaultLogonStore store;
     std::optional<DefaultLogon> logon;
-    for (const StoreResult& result : {store.setDefaultLogon("SYS1", "user1", "Pw-Hyg-Lib-1", 0),
+    for (const StoreResult& result : {store.setDefaultLogon("SYS1", "user1", "never-stored", 0),
                                       store.readDefaultLogon("SYS1", logon)}) {
         EXPECT_FALSE(result.ok());
         EXPECT_NE(kNoSystem, result.reason());
