@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "orvcore/ascii.h"
 #include "orvcore/default_logon_store.h"
 #include "orvcore/version.h"
 
@@ -65,6 +66,32 @@ TEST(DefaultLogonStoreArguments, TheCallsOfTheCommandGoOnToTheVault) {
         EXPECT_NE(kNoSystem, result.reason());
         EXPECT_EQ(std::string::npos, result.reason().find("flags")) << result.reason();
     }
+}
+
+// The helpers moved into namespace orvcore; the global names that programs built before 1.1 call
+// give the same answers.
+TEST(Helpers, TheGlobalNamesAnswerAsTheNamespacedOnes) {
+    for (int i = 0; i < 256; ++i) {
+        const char c = static_cast<char>(i);
+        EXPECT_EQ(orvcore::upperAscii(c), upperAscii(c)) << i;
+        EXPECT_EQ(orvcore::lowerAscii(c), lowerAscii(c)) << i;
+    }
+    EXPECT_EQ('A', orvcore::upperAscii('a'));
+    EXPECT_EQ('z', orvcore::lowerAscii('Z'));
+    EXPECT_EQ('\xe4', orvcore::upperAscii('\xe4'));
+    char text[] =
+        "sys-\xe4"
+        "b1";
+    upperAsciiInPlace(text);
+    EXPECT_STREQ(
+        "SYS-\xe4"
+        "B1",
+        text);
+    EXPECT_TRUE(equalsIgnoringAsciiCase("/C", "/c"));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("/c", "/c "));
+    char secret[] = "never-stored";
+    wipeSecret(secret, sizeof secret - 1);
+    EXPECT_EQ(std::string(sizeof secret - 1, '\0'), std::string(secret, sizeof secret - 1));
 }
 
 }  // namespace
