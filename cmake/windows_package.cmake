@@ -1,5 +1,6 @@
 # The Windows ZIP: `cpack` in the Windows build makes orvlogon-VERSION-win64.zip, one folder with
-# the three files of the command, LICENSE and README.txt: what a user copies to a Windows machine.
+# the three files of the command, LICENSE and README.txt: what a user copies to a Windows machine;
+# and SHA256SUMS beside it.
 # Included from the top CMakeLists.txt when building for Windows.
 set(ORV_ZIP_README ${PROJECT_BINARY_DIR}/README.txt)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows-readme.txt.in ${ORV_ZIP_README} @ONLY
@@ -19,4 +20,26 @@ set(CPACK_ARCHIVE_ZIP_FILE_NAME orvlogon-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_FILE_NAME orvlogon-${PROJECT_VERSION}-win64)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+
+# The same source gives the same ZIP, byte for byte: every entry carries one date, that of
+# SOURCE_DATE_EPOCH when the build is configured with it set, else that of the source's last
+# commit. cpack writes SHA256SUMS beside the ZIP.
+set(ORV_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+if(ORV_SOURCE_DATE_EPOCH STREQUAL "")
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE ORV_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_QUIET)
+  endif()
+endif()
+if(NOT ORV_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  # Neither: the first day a ZIP entry can name.
+  set(ORV_SOURCE_DATE_EPOCH 315532800)
+endif()
+set(ORV_ZIP_CPACK_CONFIG ${PROJECT_BINARY_DIR}/zip-cpack-config.cmake)
+file(WRITE ${ORV_ZIP_CPACK_CONFIG} "set(ENV{SOURCE_DATE_EPOCH} ${ORV_SOURCE_DATE_EPOCH})\n")
+set(CPACK_PROJECT_CONFIG_FILE ${ORV_ZIP_CPACK_CONFIG})
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/windows_zip_sums.cmake)
 include(CPack)

@@ -23,6 +23,11 @@ StoreResult asSentence(StoreResult result) {
                        : StoreResult::failure(result.reason() + ".");
 }
 
+// A null name is a caller's slip, not the system "": nothing of the vault is reached for it.
+StoreResult noSystem() {
+    return StoreResult::failure("no system name was given (a null pointer); name the system.");
+}
+
 }  // namespace
 
 DefaultLogonStore::DefaultLogonStore() = default;
@@ -34,7 +39,11 @@ Vault& DefaultLogonStore::vault() {
 }
 
 StoreResult DefaultLogonStore::setDefaultLogon(const char* system, const char* user,
-                                               const char* password, int /*flags*/) {
+                                               const char* password, int flags) {
+    if (system == nullptr) return noSystem();
+    if (flags != 0)
+        return StoreResult::failure("the flags " + std::to_string(flags) +
+                                    " are not known; give 0 (no flag is defined yet).");
     return asSentence(vault().store(upperSystemName(system), view(user), view(password)));
 }
 
@@ -48,5 +57,6 @@ StoreResult DefaultLogonStore::clearAll() { return asSentence(vault().removeAll(
 StoreResult DefaultLogonStore::readDefaultLogon(const char* system,
                                                 std::optional<DefaultLogon>& logon) {
     logon.reset();
+    if (system == nullptr) return noSystem();
     return asSentence(vault().lookup(upperSystemName(system), logon));
 }

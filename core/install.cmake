@@ -26,11 +26,18 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/orvcoreConfig.cmake
 
 if(NOT WIN32)
   # The .pc file names its folders relative to where it lies, so that a tree installed with
-  # DESTDIR or moved elsewhere builds against itself.
+  # DESTDIR or moved elsewhere builds against itself. Installed for /usr it names /usr plainly:
+  # pkg-config leaves out -I/usr/include and -L of the system's library folder only when they are
+  # written so.
   set(ORVCORE_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-  file(RELATIVE_PATH ORVCORE_PC_TO_PREFIX "${CMAKE_INSTALL_PREFIX}/${ORVCORE_PC_DIR}"
-       "${CMAKE_INSTALL_PREFIX}")
-  string(REGEX REPLACE "/$" "" ORVCORE_PC_TO_PREFIX "${ORVCORE_PC_TO_PREFIX}")
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(ORVCORE_PC_PREFIX "/usr")
+  else()
+    file(RELATIVE_PATH pc_to_prefix "${CMAKE_INSTALL_PREFIX}/${ORVCORE_PC_DIR}"
+         "${CMAKE_INSTALL_PREFIX}")
+    string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+    set(ORVCORE_PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
+  endif()
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/orvcore.pc.in ${CMAKE_CURRENT_BINARY_DIR}/orvcore.pc
                  @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/orvcore.pc DESTINATION ${ORVCORE_PC_DIR}

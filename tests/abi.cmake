@@ -9,3 +9,20 @@ endif()
 add_test(NAME abi.orvcore_exports
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/abi/exports.sh check ${orv_abi_platform}
                  $<TARGET_FILE:orvcore> ${CMAKE_CURRENT_LIST_DIR}/abi/orvcore.${orv_abi_platform}.exports)
+
+# The layouts behind those names (libabigail): a member added to a class of include/orvcore
+# breaks programs built today without changing a single export. Linux only (DWARF); a build
+# without debugging information skips it.
+if(NOT WIN32)
+  add_test(NAME abi.orvcore_layout
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/abi/abi.sh check $<TARGET_FILE:orvcore>
+                   ${CMAKE_CURRENT_LIST_DIR}/abi/orvcore.linux.abi)
+  set_tests_properties(abi.orvcore_layout PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
+# The helpers' global names of before 1.1 still build, and warn; the namespaced ones build cleanly.
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME abi.deprecated_names
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/abi/deprecated_names.sh ${CMAKE_CXX_COMPILER}
+                   ${PROJECT_SOURCE_DIR}/core/include)
+endif()

@@ -16,6 +16,13 @@ if(NOT WIN32)
     "usr|${orv_installed}/usr/usr/bin/orvlogon|${orv_installed}/usr-etc/orvane/policy.conf|${orv_installed}"
     "opt|${orv_installed}/opt/opt/orvane/bin/orvlogon|$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>|${PROJECT_BINARY_DIR}"
     "moved|${orv_installed}/moved/elsewhere/orvane-moved/bin/orvlogon|${orv_installed}/usr-etc/orvane/policy.conf|${orv_installed}")
+  # A source install and its uninstall. Both rewrite this build's install manifest, so nothing
+  # else runs beside it; it runs after the trees are installed.
+  orv_e2e_test(installed.uninstall uninstall_e2e.sh ARGS ${PROJECT_BINARY_DIR}
+               FIXTURES orv_installed SERIAL)
+  # The completion of the command's forms, from the source tree.
+  orv_e2e_test(installed.completion completion_e2e.sh)
+
   foreach(row IN LISTS orv_trees)
     string(REPLACE "|" ";" row "${row}")
     list(GET row 0 tree)
@@ -25,6 +32,11 @@ if(NOT WIN32)
     set(env "ORVLOGON=${bin}" "ORV_BUILD_DIR=${policy_dir}" "ORV_POLICY_FILE=${policy}")
     foreach(name installed usage vault no_vault)
       orv_e2e_test(installed.${tree}.${name} ${name}_e2e.sh ENV ${env} FIXTURES orv_installed)
+    endforeach()
+    # The packages' own tests of each vault (debian/tests).
+    foreach(vault secret-service password-store)
+      orv_e2e_test(installed.${tree}.roundtrip.${vault} vault_roundtrip_e2e.sh ARGS ${vault}
+                   ENV ${env} FIXTURES orv_installed)
     endforeach()
     # Every tree's library reads a policy file that another test writes too.
     orv_e2e_test(installed.${tree}.policy policy_e2e.sh ENV ${env} FIXTURES orv_installed SERIAL)

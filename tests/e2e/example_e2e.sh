@@ -20,14 +20,28 @@ fi
 
 case_name "built through pkg-config"
 export PKG_CONFIG_PATH=$INSTALLED_LIBDIR/pkgconfig
-check "pkg-config finds orvcore" 1.0.0 "$(pkg-config --modversion orvcore)"
+# A build for /usr names /usr plainly; a copy of that tree staged or moved elsewhere is told
+# where it lies.
+pkg_config() {
+    if [[ $tree != /usr ]] && grep -qx 'prefix=/usr' "$PKG_CONFIG_PATH/orvcore.pc"; then
+        pkg-config --define-variable=prefix="$tree" "$@"
+    else
+        pkg-config "$@"
+    fi
+}
+check "pkg-config finds orvcore" 1.1.0 "$(pkg_config --modversion orvcore)"
 check "the headers are the tree's" "$tree/include" \
-    "$(realpath -m "$(pkg-config --variable=includedir orvcore)")"
+    "$(realpath -m "$(pkg_config --variable=includedir orvcore)")"
+if [[ $tree == /usr ]]; then
+    # Installed into the system's own folders, the flags name none the compiler searches anyway.
+    check "compiler flags in /usr" "" "$(pkg-config --cflags orvcore)"
+    check "linker flags in /usr" "-lorvcore" "$(pkg-config --libs orvcore | xargs)"
+fi
 pc_bin=$E2E_RUNS/pc/read_default_logon
 mkdir -p "$(dirname "$pc_bin")"
 # shellcheck disable=SC2046
-"$cxx" -std=c++17 -o "$pc_bin" "$examples/read_default_logon.cpp" $(pkg-config --cflags --libs orvcore) \
-    -Wl,-rpath,"$(pkg-config --variable=libdir orvcore)" >"$E2E_RUNS/pc.log" 2>&1
+"$cxx" -std=c++17 -o "$pc_bin" "$examples/read_default_logon.cpp" $(pkg_config --cflags --libs orvcore) \
+    -Wl,-rpath,"$(pkg_config --variable=libdir orvcore)" >"$E2E_RUNS/pc.log" 2>&1
 check "built" 0 "$?"
 
 case_name "built through find_package"

@@ -30,7 +30,10 @@ mkdir -p "$copy/bin" "$copy/$libdir" "$copy/share/orvane" "$E2E_RUNS/cwd"
 cp "$ORVLOGON" "$copy/bin/"
 cp -a "$INSTALLED_LIBDIR"/liborvcore.so* "$copy/$libdir/"
 cp "$installed" "$E2E_RUNS/cwd/"
-out=$(cd "$E2E_RUNS/cwd" && "$copy/bin/orvlogon" sys1 /y 2>&1)
+# A command without a RUNPATH (a distribution's, in /usr) is told where the copy's library is.
+copy_env=()
+readelf -d "$ORVLOGON" | grep -q '(RUNPATH)' || copy_env=("LD_LIBRARY_PATH=$copy/$libdir")
+out=$(cd "$E2E_RUNS/cwd" && env "${copy_env[@]}" "$copy/bin/orvlogon" sys1 /y 2>&1)
 check "stand-in for message 87" \
     "Message 87 cannot be shown: the message catalogue $copy/$libdir/orvcomsg.cat or $copy/share/orvane/orvcomsg.cat cannot be read. The insert for %1 is \"/y\"." \
     "$out"

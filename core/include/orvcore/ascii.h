@@ -3,7 +3,12 @@
 // a program that keys its own data by system name folds it with these to match.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+
+#include "orvcore/export.h"
+
+namespace orvcore {
 
 inline char upperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -22,4 +27,18 @@ inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
     return true;
+}
+
+}  // namespace orvcore
+
+// The names of library versions before 1.1, for programs built with them.
+ORVCORE_DEPRECATED("use orvcore::upperAscii")
+inline char upperAscii(char c) { return orvcore::upperAscii(c); }
+ORVCORE_DEPRECATED("use orvcore::lowerAscii")
+inline char lowerAscii(char c) { return orvcore::lowerAscii(c); }
+ORVCORE_DEPRECATED("use orvcore::upperAsciiInPlace")
+inline void upperAsciiInPlace(char* text) { orvcore::upperAsciiInPlace(text); }
+ORVCORE_DEPRECATED("use orvcore::equalsIgnoringAsciiCase")
+inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return orvcore::equalsIgnoringAsciiCase(a, b);
 }

@@ -29,7 +29,8 @@ public:
     DefaultLogonStore& operator=(const DefaultLogonStore&) = delete;
 
     // Makes `user` and `password` the default logon of `system`, replacing what it had.
-    // `flags` is reserved and must be 0.
+    // `flags` is reserved and must be 0: another value is refused, as is a null `system`,
+    // before the vault is reached.
     StoreResult setDefaultLogon(const char* system, const char* user, const char* password,
                                 int flags);
     // Removes the default logon of `system`, whatever its user ID; `user` may be null. Removing
@@ -37,7 +38,8 @@ public:
     StoreResult clearSystem(const char* system, const char* user);
     // Removes every default logon, and nothing else the vault holds.
     StoreResult clearAll();
-    // Reads the default logon of `system`: `logon` is empty when the system has none.
+    // Reads the default logon of `system`: `logon` is empty when the system has none. A null
+    // `system` is refused.
     StoreResult readDefaultLogon(const char* system, std::optional<DefaultLogon>& logon);
 
 private:

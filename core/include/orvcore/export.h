@@ -15,3 +15,12 @@
 #else
 #define ORVCORE_API __attribute__((visibility("default")))
 #endif
+
+// The project's own helpers are in namespace orvcore; their global names of library versions
+// before 1.1 stay for programs built with them, and warn. ORVCORE_NO_DEPRECATION_WARNINGS
+// silences that for a program not yet moved to the new names.
+#if defined(ORVCORE_NO_DEPRECATION_WARNINGS)
+#define ORVCORE_DEPRECATED(hint)
+#else
+#define ORVCORE_DEPRECATED(hint) [[deprecated(hint)]]
+#endif

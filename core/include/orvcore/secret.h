@@ -1,10 +1,14 @@
 // Wiping secrets: every buffer that held a password is overwritten once the password is handed on.
 // Part of the library's interface: a DefaultLogon read from the store holds its password in a
-// SecretString, and a program copies it out only into buffers it wipes with wipeSecret.
+// SecretString, and a program copies it out only into buffers it wipes with orvcore::wipeSecret.
 #pragma once
 
 #include <cstddef>
 #include <string>
+
+#include "orvcore/export.h"
+
+namespace orvcore {
 
 // Overwrites `size` bytes at `data` with zeros. The writes go through a volatile pointer so that
 // the compiler cannot drop them as stores to memory that is about to die.
@@ -12,6 +16,12 @@ inline void wipeSecret(void* data, std::size_t size) {
     volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
     while (size-- != 0) *p++ = 0;
 }
+
+}  // namespace orvcore
+
+// The name of library versions before 1.1, for programs built with it.
+ORVCORE_DEPRECATED("use orvcore::wipeSecret")
+inline void wipeSecret(void* data, std::size_t size) { orvcore::wipeSecret(data, size); }
 
 // A password held by the library: wiped when it is destroyed or assigned over.
 class SecretString {
@@ -34,7 +44,7 @@ public:
         value_.assign(data, size);
     }
     void clear() {
-        wipeSecret(&value_[0], value_.capacity());
+        orvcore::wipeSecret(&value_[0], value_.capacity());
         value_.clear();
     }
     const char* data() const { return value_.data(); }

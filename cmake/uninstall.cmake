@@ -1,0 +1,18 @@
+# Removes the files that an install wrote: cmake -DMANIFEST=install_manifest.txt -P uninstall.cmake
+# The manifest names them without DESTDIR: an install made with DESTDIR is removed with the same.
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "No ${MANIFEST}: nothing was installed from this build folder.")
+endif()
+file(STRINGS "${MANIFEST}" files)
+set(count 0)
+foreach(file IN LISTS files)
+  set(file "$ENV{DESTDIR}${file}")
+  if(IS_SYMLINK "${file}" OR EXISTS "${file}")
+    file(REMOVE "${file}")
+    if(IS_SYMLINK "${file}" OR EXISTS "${file}")
+      message(FATAL_ERROR "Could not remove ${file}")
+    endif()
+    math(EXPR count "${count} + 1")
+  endif()
+endforeach()
+message(STATUS "Removed ${count} files listed in ${MANIFEST}")

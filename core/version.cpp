@@ -1,0 +1,7 @@
+#include "orvcore/version.h"
+
+namespace orvcore {
+
+const char* version() { return ORVCORE_VERSION_STRING; }
+
+}  // namespace orvcore
