@@ -7,7 +7,7 @@
 # integration on and the confirmation of access to a password off, the database opened with a
 # throwaway password. The user's own bus, display, keyring and KeePassXC are never touched:
 # KeePassXC keeps its single-instance lock and socket in TMPDIR, which is the sandbox's for it.
-# kpx_sandbox_stop stops KeePassXC, the display and the bus and removes the folder; it is safe to
+# kpx_sandbox_lock locks the database, kpx_sandbox_unlock opens it again. kpx_sandbox_stop stops KeePassXC, the display and the bus and removes the folder; it is safe to
 # call twice and runs by itself when the script ends.
 #
 # After kpx_sandbox_start: SANDBOX_ROOT (HOME is inside it), KPX_PID, KPX_DISPLAY and
@@ -34,6 +34,7 @@ KPX_XVFB_PID=""
 KPX_DISPLAY=""
 KPX_XAUTHORITY=""
 KPX_COLLECTION=""
+KPX_UNLOCK=""
 
 kpx_sandbox_require() {
     need_tools "keepassxc, xvfb, xauth, dbus, libsecret-tools" \
@@ -47,7 +48,7 @@ kpx_sandbox_stop() {
     for pid in $KPX_PID $KPX_XVFB_PID; do kill -CONT "$pid" 2>/dev/null; done
     [[ -n "$KPX_PID" ]] && stop_pid 5 "KeePassXC" "$KPX_PID"
     [[ -n "$KPX_XVFB_PID" ]] && stop_pid 10 "the private X display" "$KPX_XVFB_PID"
-    KPX_PID="" KPX_XVFB_PID="" KPX_DISPLAY="" KPX_XAUTHORITY="" KPX_COLLECTION=""
+    KPX_PID="" KPX_XVFB_PID="" KPX_DISPLAY="" KPX_XAUTHORITY="" KPX_COLLECTION="" KPX_UNLOCK=""
     sandbox_stop
 }
 
@@ -80,18 +81,58 @@ XML
 # The exposed collection answers on the bus, unlocked; or KeePassXC has ended (no use waiting).
 kpx_up() {
     pid_gone "$KPX_PID" && return 0
+    kpx_collection_locked | grep -q 'boolean false'
+}
+
+kpx_collection_locked() {
     dbus-send --session --print-reply --reply-timeout=5000 --dest=org.freedesktop.secrets \
         /org/freedesktop/secrets/aliases/default org.freedesktop.DBus.Properties.Get \
-        string:org.freedesktop.Secret.Collection string:Locked 2>/dev/null | grep -q 'boolean false'
+        string:org.freedesktop.Secret.Collection string:Locked 2>/dev/null
 }
 
 kpx_display_up() { pid_gone "$KPX_XVFB_PID" || [[ -s "$SANDBOX_ROOT/display" ]]; }
+
+# Starts KeePassXC on the sandbox's database, opened with its password (through a pipe), as a
+# program of the sandbox's desktop: its display, and TMPDIR the sandbox's.
+kpx_keepassxc() {
+    printf '%s\n' "$KPX_UNLOCK" |
+        DISPLAY=$KPX_DISPLAY XAUTHORITY=$KPX_XAUTHORITY QT_QPA_PLATFORM=xcb \
+            TMPDIR="$SANDBOX_ROOT/tmp" keepassxc --pw-stdin "$SANDBOX_ROOT/sandbox.kdbx" \
+            >>"$SANDBOX_ROOT/keepassxc.log" 2>&1 &
+    KPX_PID=$!
+    if ! wait_until "${ORV_SANDBOX_WAIT_S:-60}" "KeePassXC's collection to come up unlocked" \
+        kpx_up || pid_gone "$KPX_PID"; then
+        pid_gone "$KPX_PID" && echo "KeePassXC ended before its collection came up"
+        echo "what KeePassXC wrote:"
+        cat "$SANDBOX_ROOT/keepassxc.log"
+        exit 1
+    fi
+}
+
+# Locks the database, as the user's screen lock or KeePassXC's own time-out would: the running
+# KeePassXC is told by its own command line. Returns once the collection says it is locked.
+kpx_sandbox_lock() {
+    DISPLAY=$KPX_DISPLAY XAUTHORITY=$KPX_XAUTHORITY QT_QPA_PLATFORM=xcb TMPDIR="$SANDBOX_ROOT/tmp" \
+        timeout -k 5 30 keepassxc --lock >>"$SANDBOX_ROOT/keepassxc.log" 2>&1 &&
+        wait_until "${ORV_SANDBOX_WAIT_S:-60}" "KeePassXC's collection to be locked" kpx_locked
+}
+
+kpx_locked() { kpx_collection_locked | grep -q 'boolean true'; }
+
+# Opens the database again, as the user would by typing its password: KeePassXC is started anew
+# on it (a window that asks for the password would need someone to type it). Nothing else of the
+# sandbox changes.
+kpx_sandbox_unlock() {
+    stop_pid 5 "KeePassXC" "$KPX_PID"
+    kpx_keepassxc
+}
 
 kpx_sandbox_start() {
     kpx_sandbox_require || exit 1
     sandbox_start --bus-only
     on_exit kpx_sandbox_stop
     local root=$SANDBOX_ROOT wait_s=${ORV_SANDBOX_WAIT_S:-60} password="sandbox-unlock-$$"
+    KPX_UNLOCK=$password
     mkdir -p "$root/tmp" "$XDG_CONFIG_HOME/keepassxc"
     chmod 700 "$root/tmp"
 
@@ -149,17 +190,7 @@ INI
     xauth -q -f "$root/xauthority" add "$KPX_DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
     KPX_XAUTHORITY="$root/xauthority"
 
-    printf '%s\n' "$password" |
-        DISPLAY=$KPX_DISPLAY XAUTHORITY=$KPX_XAUTHORITY QT_QPA_PLATFORM=xcb TMPDIR="$root/tmp" \
-            keepassxc --pw-stdin "$root/sandbox.kdbx" >"$root/keepassxc.log" 2>&1 &
-    KPX_PID=$!
-    if ! wait_until "$wait_s" "KeePassXC's collection to come up unlocked" kpx_up ||
-        pid_gone "$KPX_PID"; then
-        pid_gone "$KPX_PID" && echo "KeePassXC ended before its collection came up"
-        echo "what KeePassXC wrote:"
-        cat "$root/keepassxc.log"
-        exit 1
-    fi
+    kpx_keepassxc
     KPX_COLLECTION=$(dbus-send --session --print-reply --dest=org.freedesktop.secrets \
         /org/freedesktop/secrets org.freedesktop.Secret.Service.ReadAlias string:default |
         sed -n 's/.*object path "\(.*\)".*/\1/p')
