@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/small_file_posix.h"
-#include "vault/vault.h"
+#include "vault/select_linux.h"
 #include "vault/vault_choice.h"
 
 #ifndef ORV_POLICY_FILE

@@ -20,6 +20,7 @@
 #include "vault/password-store/git.h"
 #include "vault/password-store/names.h"
 #include "vault/password-store/store_files.h"
+#include "vault/select_linux.h"
 #include "vault/vault.h"
 
 namespace password_store {

@@ -12,6 +12,7 @@
 #include "vault/secret-service/items.h"
 #include "vault/secret-service/library.h"
 #include "vault/secret-service/session.h"
+#include "vault/select_linux.h"
 #include "vault/vault.h"
 
 namespace secret_service {
