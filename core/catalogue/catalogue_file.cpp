@@ -5,13 +5,12 @@
 #include <limits.h>
 #include <stdlib.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_format.h"
-#include "platform/handles_posix.h"
+#include "platform/small_file_posix.h"
 
 #ifndef ORV_CATALOGUE_RELDIR
 #define ORV_CATALOGUE_RELDIR "."
@@ -72,19 +71,6 @@ std::string joinPath(const std::string& folder, const std::string& relative) {
     return joined.empty() ? "/" : joined;
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes) {
-    const UniqueFile file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;
-    bytes.clear();
-    char chunk[8192];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0 &&
-           bytes.size() <= kCatalogueFileLimit)
-        bytes.append(chunk, got);
-    const bool ok = std::ferror(file.get()) == 0 && bytes.size() <= kCatalogueFileLimit;
-    return ok;
-}
-
 // One run shows a handful of messages: the file is read once and kept.
 struct LoadedCatalogue {
     std::string name;
@@ -107,9 +93,11 @@ const LoadedCatalogue& load(const std::string& name) {
     if (installed != candidates.front()) candidates.push_back(installed);
     cache.where.clear();
     for (const std::string& path : candidates) {
-        if (readWholeFile(path, cache.bytes) &&
-            cache.bytes.compare(0, kCatalogueMagic.size(), kCatalogueMagic) == 0) {
+        SmallFileRead read = readSmallFile(path, kCatalogueFileLimit);
+        if (read.result == SmallFile::Read &&
+            read.text.compare(0, kCatalogueMagic.size(), kCatalogueMagic) == 0) {
             cache.readable = true;
+            cache.bytes = std::move(read.text);
             cache.where = path;
             break;
         }
