@@ -23,8 +23,11 @@
 # - A locked database lists no items, and the Service's SearchItems waits for the user to
 #   unlock it; an unlock prompt that is dismissed leaves its window open.
 # - Items get attributes of their own (Title, UserName, URL, Notes, Uuid, Path); a secret that is
-#   not text/plain is kept as an attachment, with FDO_SECRETS_CONTENT_TYPE; a text/plain secret
-#   that is not UTF-8 has each bad byte replaced by U+FFFD.
+#   not text/plain is kept as an attachment, with FDO_SECRETS_CONTENT_TYPE, and given back with
+#   its content type (secret-tool lookup then shows nothing); a text/plain secret that is not
+#   UTF-8 has each bad byte replaced by U+FFFD.
+# - Two clients that delete one item at once make KeePassXC 2.7.4 crash (SIGSEGV): two
+#   `secret-tool clear` of one system started together are enough.
 
 # shellcheck source=keyring.sh
 . "$(dirname "${BASH_SOURCE[0]}")/keyring.sh"
