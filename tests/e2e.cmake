@@ -1,9 +1,8 @@
 # The end-to-end tests (Linux): each a script in e2e/ run against the built command, registered
 # with orv_e2e_test, which gives every one of them what it needs. Included from
 # tests/CMakeLists.txt. They need dbus-daemon (dbus), gnome-keyring-daemon (gnome-keyring),
-# secret-tool (libsecret-tools), and for KeePassXC as the Secret Service keepassxc, Xvfb (xvfb)
-# and xauth; the tests of the provider listing and the password scan use Wine where it is
-# installed.
+# secret-tool (libsecret-tools); the tests of the provider listing and the password scan use Wine
+# where it is installed.
 #
 # orv_e2e_test(NAME SCRIPT [ARGS args...] [ENV vars...] [FIXTURES names...] [SERIAL] [SCAN])
 #   runs bash e2e/SCRIPT ARGS with ORVLOGON, ORV_BUILD_DIR and ORV_POLICY_FILE set to the build's
@@ -53,6 +52,7 @@ orv_e2e_test(e2e.usage usage_e2e.sh)
 orv_e2e_test(e2e.catalogue catalogue_e2e.sh ARGS ${PROJECT_BINARY_DIR})
 orv_e2e_test(e2e.providers providers_e2e.sh ARGS $<TARGET_FILE:orvlogon>)
 orv_e2e_test(e2e.sandbox sandbox_e2e.sh)
+# KeePassXC as a second Secret Service: keepassxc, Xvfb (xvfb) and xauth.
 orv_e2e_test(e2e.keepassxc_sandbox keepassxc_sandbox_e2e.sh)
 # The vault contract against KeePassXC as the Secret Service, where the contract is there: one
 # round of overlapping sets (the rounds on gnome-keyring cover the order; here it is KeePassXC's
