@@ -28,6 +28,9 @@
 #   UTF-8 has each bad byte replaced by U+FFFD.
 # - Two clients that delete one item at once make KeePassXC 2.7.4 crash (SIGSEGV): two
 #   `secret-tool clear` of one system started together are enough.
+# - A deleted item goes to the database's recycle bin (a group inside the exposed one), which no
+#   search lists; its secret stays in the database until the bin is emptied.
+# - With a window open (a prompt nobody answered), KeePassXC does not heed SIGTERM.
 
 # shellcheck source=keyring.sh
 . "$(dirname "${BASH_SOURCE[0]}")/keyring.sh"
