@@ -57,12 +57,16 @@ if strace -f -qq -o /dev/null true 2>/dev/null; then
     for content in "-" "4302 = 0\nvault = secret-service"; do
         rm -f "$policy"
         [[ $content == - ]] || printf '%b\n' "$content" >"$policy"
-        for argline in "sys3 /u user3 /p Pw-Hyg-Once-4412" "sys3 /c" "/c"; do
-            case_name "policy <$content>: orvlogon $argline opens the file once"
-            read -r -a args <<<"$argline"
+        # what the run does | its arguments
+        for row in "a set|sys3 /u user3 /p Pw-Hyg-Once-4412" "a clear|sys3 /c" "a clear all|/c"; do
+            case_name "policy <$content>: ${row%%|*} opens the file once"
+            read -r -a args <<<"${row#*|}"
             e2e_remember_secrets "${args[@]}"
-            # Only the opening calls are traced: the command line, which holds the password, is not.
-            strace -f -qq -e trace=open,openat -o "$traces/trace" "$ORVLOGON" "${args[@]}" \
+            # Only the opening calls are traced: the command line, which holds the password, is
+            # not. The leak check of a sanitized build cannot run under a tracer: it is left out
+            # of these runs only.
+            ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+                strace -f -qq -e trace=open,openat -o "$traces/trace" "$ORVLOGON" "${args[@]}" \
                 >"$E2E_RUNS/traced.out" 2>"$E2E_RUNS/traced.err" </dev/null
             check "exit code" 0 "$?"
             check "opens of the policy file" 1 "$(grep -cF "\"$policy\"" "$traces/trace")"
