@@ -53,6 +53,19 @@ orv_e2e_test(e2e.catalogue catalogue_e2e.sh ARGS ${PROJECT_BINARY_DIR})
 orv_e2e_test(e2e.language language_e2e.sh)
 orv_e2e_test(e2e.providers providers_e2e.sh ARGS $<TARGET_FILE:orvlogon>)
 orv_e2e_test(e2e.sandbox sandbox_e2e.sh)
+# KeePassXC as a second Secret Service: keepassxc, Xvfb (xvfb) and xauth.
+orv_e2e_test(e2e.keepassxc_sandbox keepassxc_sandbox_e2e.sh)
+# The vault contract against KeePassXC as the Secret Service, where the contract is there: one
+# round of overlapping sets (the rounds on gnome-keyring cover the order; here it is KeePassXC's
+# prompts), and its self-test.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/e2e/contract/vault_contract.sh)
+  set(orv_keepassxc_env "ORVLOGON=$<TARGET_FILE:orvlogon>" "LOGONREAD=$<TARGET_FILE:logonread>"
+      "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}" "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
+  orv_e2e_test(e2e.contract.keepassxc contract/vault_contract.sh ARGS keepassxc --overlap-rounds 1
+               ENV ${orv_keepassxc_env})
+  orv_e2e_test(e2e.contract_faults.keepassxc contract/vault_contract.sh ARGS keepassxc --self-test
+               ENV ${orv_keepassxc_env})
+endif()
 orv_e2e_test(e2e.vault vault_e2e.sh)
 orv_e2e_test(e2e.no_vault no_vault_e2e.sh)
 # The policy file is fixed when the library is built and read by every run of the command, so

@@ -14,7 +14,6 @@
 #include <locale.h>
 #include <stdlib.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,7 +21,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_format.h"
 #include "catalogue/language.h"
-#include "platform/handles_posix.h"
+#include "platform/small_file_posix.h"
 
 #ifndef ORV_CATALOGUE_RELDIR
 #define ORV_CATALOGUE_RELDIR "."
@@ -81,19 +80,6 @@ std::string joinPath(const std::string& folder, const std::string& relative) {
     std::string joined;
     for (const std::string& part : parts) joined += "/" + part;
     return joined.empty() ? "/" : joined;
-}
-
-bool readWholeFile(const std::string& path, std::string& bytes) {
-    const UniqueFile file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;
-    bytes.clear();
-    char chunk[8192];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0 &&
-           bytes.size() <= kCatalogueFileLimit)
-        bytes.append(chunk, got);
-    const bool ok = std::ferror(file.get()) == 0 && bytes.size() <= kCatalogueFileLimit;
-    return ok;
 }
 
 // The character set of the locale that the environment names, or empty when that locale is not
@@ -193,11 +179,13 @@ const LoadedCatalogue& load(const std::string& name) {
             joinPath(folder, std::string(ORV_CATALOGUE_RELDIR) + "/" + one);
         if (installed != candidates.front()) candidates.push_back(installed);
         for (const std::string& path : candidates) {
-            if (readWholeFile(path, cache.bytes) &&
-                cache.bytes.compare(0, kCatalogueMagic.size(), kCatalogueMagic) == 0 &&
+            SmallFileRead read = readSmallFile(path, kCatalogueFileLimit);
+            if (read.result == SmallFile::Read &&
+                read.text.compare(0, kCatalogueMagic.size(), kCatalogueMagic) == 0 &&
                 (english || wanted.codeset.empty() ||
-                 convertCatalogue(cache.bytes, wanted.codeset))) {
+                 convertCatalogue(read.text, wanted.codeset))) {
                 cache.readable = true;
+                cache.bytes = std::move(read.text);
                 cache.where = path;
                 return cache;
             }

@@ -4,8 +4,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <memory>
 #include <utility>
 
 // A file descriptor, closed by its owner. Empty is -1.
@@ -32,9 +30,3 @@ public:
 private:
     int fd_ = -1;
 };
-
-struct FileClose {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-// A C stream, closed by its owner.
-using UniqueFile = std::unique_ptr<std::FILE, FileClose>;

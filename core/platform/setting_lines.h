@@ -1,6 +1,6 @@
 // The lines of a settings text (the user's vault.conf, the administrator's policy file): "#"
-// starts a comment, and blanks (space, tab, carriage return) around a line or its parts do not
-// count.
+// starts a comment, blanks (space, tab, carriage return) around a line or its parts do not
+// count, and a UTF-8 byte-order mark may open the text.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,13 @@ inline std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
     return s;
+}
+
+// Editors on Windows open a UTF-8 file with a byte-order mark; it is no part of the first line.
+inline std::string_view withoutByteOrderMark(std::string_view text) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kMark.size()) == kMark) text.remove_prefix(kMark.size());
+    return text;
 }
 
 // Takes the first line off `text` (with its line feed) and gives it without its comment and the

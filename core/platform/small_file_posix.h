@@ -1,5 +1,6 @@
-// Reading the small text files the command takes its settings from (configuration files, the
-// password store's .gpg-id): never a wait, whatever is at the path, and never more than a limit.
+// Reading the small files the command takes its settings and data from (configuration files,
+// the password store's .gpg-id and entries, the message catalogue): never a wait, whatever is at
+// the path, and never more than a limit.
 #pragma once
 
 #include <fcntl.h>
@@ -28,25 +29,12 @@ struct SmallFileRead {
     int error = 0;
 };
 
-// Without blocking: a FIFO or a device at the path must not hold up the command, and O_NOCTTY
-// keeps a terminal there from becoming the process's own. With `followLink` false a link at the
-// path is Unopenable (ELOOP).
-inline SmallFileRead readSmallFile(const std::string& path, std::size_t limit,
-                                   bool followLink = true) {
+// Reads what the open file `fd` holds, to its end and never more than `limit` bytes; a FIFO, a
+// folder or a device is never read (NotRegular).
+inline SmallFileRead readOpenSmallFile(int fd, std::size_t limit) {
     SmallFileRead read;
-    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
-    const UniqueFd fd(::open(path.c_str(), flags));
-    if (!fd) {
-        read.error = errno;
-        struct stat info;
-        read.result =
-            (read.error == ENOENT || read.error == ENOTDIR) && ::lstat(path.c_str(), &info) != 0
-                ? SmallFile::Absent
-                : SmallFile::Unopenable;
-        return read;
-    }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
+    if (::fstat(fd, &info) != 0) {
         read.error = errno;
         read.result = SmallFile::Unreadable;
         return read;
@@ -57,7 +45,7 @@ inline SmallFileRead readSmallFile(const std::string& path, std::size_t limit,
     }
     char chunk[4096];
     for (;;) {
-        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             read.error = errno;
@@ -74,6 +62,24 @@ inline SmallFileRead readSmallFile(const std::string& path, std::size_t limit,
         read.text.append(chunk, static_cast<std::size_t>(got));
     }
     read.result = SmallFile::Read;
+    return read;
+}
+
+// Without blocking: a FIFO or a device at the path must not hold up the command, and O_NOCTTY
+// keeps a terminal there from becoming the process's own. With `followLink` false a link at the
+// path is Unopenable (ELOOP).
+inline SmallFileRead readSmallFile(const std::string& path, std::size_t limit,
+                                   bool followLink = true) {
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
+    const UniqueFd fd(::open(path.c_str(), flags));
+    if (fd) return readOpenSmallFile(fd.get(), limit);
+    SmallFileRead read;
+    read.error = errno;
+    struct stat info;
+    read.result =
+        (read.error == ENOENT || read.error == ENOTDIR) && ::lstat(path.c_str(), &info) != 0
+            ? SmallFile::Absent
+            : SmallFile::Unopenable;
     return read;
 }
 

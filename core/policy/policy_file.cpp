@@ -1,19 +1,18 @@
-// Linux policy: the administrator's file, at a path fixed when the library is built. Nothing a
-// user sets (environment, own files) can move it.
+// Linux policy: the administrator's file (policy_file.h).
 //
 // No file at that path: every function is on. A file that is there but cannot be read or
 // understood turns everything off, so that a fault never switches a function back on; the
 // cause goes to the system log (facility LOG_AUTH, level LOG_ERR) once per run, for the
 // administrator. A function turned off on purpose is not logged.
+#include "policy/policy_file.h"
+
 #include <syslog.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "platform/small_file_posix.h"
-#include "policy/policy.h"
+#include "policy/once_per_run.h"
 
 #ifndef ORV_POLICY_FILE
 #error "ORV_POLICY_FILE must name the policy file"
@@ -21,44 +20,34 @@
 
 namespace {
 
-// Policy files are a few lines; anything this large is not one.
-constexpr std::size_t kPolicyFileLimit = 64 * 1024;
-
-// The policy as read: absent (every function on), turned-off numbers, or refused with a cause.
-struct PolicyRead {
-    bool present = false;
-    std::optional<std::set<int>> off;
-    std::string fault;  // why `off` is empty when present
-};
+PolicyRead readPolicyFile() {
+    PolicyRead read;
+    read.file = readSmallFile(ORV_POLICY_FILE, kPolicyFileLimit);
+    if (read.file.result != SmallFile::Read) return read;
+    read.content = parsePolicy(read.file.text, &read.fault);
+    read.file.text.clear();
+    return read;
+}
 
 std::string withErrno(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
 }
 
-PolicyRead readPolicyFile() {
-    PolicyRead read;
-    const SmallFileRead file = readSmallFile(ORV_POLICY_FILE, kPolicyFileLimit);
-    read.present = file.result != SmallFile::Absent;
-    switch (file.result) {
-        case SmallFile::Absent:
-            return read;
+// Why the file turns everything off, for the system log.
+std::string refusal(const PolicyRead& read) {
+    switch (read.file.result) {
         case SmallFile::Unopenable:
-            read.fault = withErrno("cannot be opened", file.error);
-            return read;
+            return withErrno("cannot be opened", read.file.error);
         case SmallFile::Unreadable:
-            read.fault = withErrno("cannot be read", file.error);
-            return read;
+            return withErrno("cannot be read", read.file.error);
         case SmallFile::NotRegular:
         case SmallFile::TooLarge:
-            read.fault = smallFileFault(file, kPolicyFileLimit);
-            return read;
+            return smallFileFault(read.file, kPolicyFileLimit);
+        case SmallFile::Absent:
         case SmallFile::Read:
             break;
     }
-    PolicyFault fault;
-    read.off = parsePolicy(file.text, &fault);
-    if (!read.off) read.fault = "line " + std::to_string(fault.line) + ": " + fault.what;
-    return read;
+    return "line " + std::to_string(read.fault.line) + ": " + read.fault.what;
 }
 
 // Once per run, however often the policy is asked.
@@ -71,12 +60,19 @@ void logRefusedPolicy(const std::string& fault) {
 
 }  // namespace
 
+const char* policyFilePath() { return ORV_POLICY_FILE; }
+
+PolicyRead policyOfRun() {
+    static OncePerRun<PolicyRead> policy;
+    return policy.get(activeRunNumber(), readPolicyFile);
+}
+
 bool policyAllows(int number) {
-    const PolicyRead read = readPolicyFile();
-    if (!read.present) return true;
-    if (!read.off) {
-        logRefusedPolicy(read.fault);
+    const PolicyRead read = policyOfRun();
+    if (read.file.result == SmallFile::Absent) return true;
+    if (!read.content) {
+        logRefusedPolicy(refusal(read));
         return false;
     }
-    return read.off->count(number) == 0;
+    return read.content->off.count(number) == 0;
 }

@@ -1,7 +1,6 @@
 
 #include "platform/setting_lines.h"
 #include "policy/policy.h"
-#include "vault/vault_choice.h"
 
 namespace {
 
@@ -29,19 +28,14 @@ constexpr const char* kBadVault =
 
 }  // namespace
 
-std::optional<std::set<int>> parsePolicy(std::string_view text, PolicyFault* fault) {
-    // Editors on Windows open a UTF-8 file with a byte-order mark; it is not part of the first
-    // line.
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-        text.remove_prefix(kByteOrderMark.size());
-
+std::optional<PolicyContent> parsePolicy(std::string_view text, PolicyFault* fault) {
+    text = setting_lines::withoutByteOrderMark(text);
     const auto refuse = [fault](std::size_t line,
-                                const char* what) -> std::optional<std::set<int>> {
+                                const char* what) -> std::optional<PolicyContent> {
         if (fault != nullptr) *fault = PolicyFault{line, what};
         return std::nullopt;
     };
-    std::set<int> off;
+    PolicyContent policy;
     std::size_t lineNumber = 0;
     while (!text.empty()) {
         ++lineNumber;
@@ -49,9 +43,10 @@ std::optional<std::set<int>> parsePolicy(std::string_view text, PolicyFault* fau
         if (line.empty()) continue;
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) return refuse(lineNumber, kNoEquals);
-        // The vault that every user's default logons go to (read by the vault's choice).
+        // The vault that every user's default logons go to.
         if (trim(line.substr(0, equals)) == "vault") {
-            if (!vaultNamed(trim(line.substr(equals + 1)))) return refuse(lineNumber, kBadVault);
+            policy.vault = vaultNamed(trim(line.substr(equals + 1)));
+            if (!policy.vault) return refuse(lineNumber, kBadVault);
             continue;
         }
         const auto number = parseNumber(trim(line.substr(0, equals)));
@@ -59,9 +54,9 @@ std::optional<std::set<int>> parsePolicy(std::string_view text, PolicyFault* fau
         const auto value = parseNumber(trim(line.substr(equals + 1)));
         if (!value) return refuse(lineNumber, kBadValue);
         if (*value == 0)
-            off.insert(static_cast<int>(*number));
+            policy.off.insert(static_cast<int>(*number));
         else
-            off.erase(static_cast<int>(*number));
+            policy.off.erase(static_cast<int>(*number));
     }
-    return off;
+    return policy;
 }

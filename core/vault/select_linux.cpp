@@ -3,21 +3,19 @@
 // otherwise the Secret Service keeps the logons. A file that is there but cannot be read or
 // understood makes every operation fail with the reason: quietly keeping the logons in the other
 // vault would store them where the user does not look for them.
+#include "vault/select_linux.h"
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "platform/small_file_posix.h"
-#include "vault/vault.h"
+#include "policy/policy_file.h"
 #include "vault/vault_choice.h"
-
-#ifndef ORV_POLICY_FILE
-#error "ORV_POLICY_FILE must name the policy file"
-#endif
 
 namespace {
 
-// Both files are a few lines; anything this large is not one.
+// The user's file is a few lines; anything this large is not one.
 constexpr std::size_t kFileLimit = 64 * 1024;
 
 class UnusableVault final : public Vault {
@@ -38,12 +36,6 @@ private:
     std::string reason_;
 };
 
-// A file saved by an editor that writes a byte-order mark first: the mark is no part of line 1.
-std::string_view withoutMark(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    return text;
-}
-
 std::unique_ptr<Vault> make(VaultKind kind) {
     return kind == VaultKind::PasswordStore ? makePasswordStoreVault() : makeSecretServiceVault();
 }
@@ -61,20 +53,20 @@ std::string userFile() {
 }  // namespace
 
 std::unique_ptr<Vault> makePlatformVault() {
-    // The policy is read as the policy itself reads it: what turns the command off there
-    // leaves no vault to use here.
-    const SmallFileRead policy = readSmallFile(ORV_POLICY_FILE, kFileLimit);
-    if (policy.result != SmallFile::Absent && policy.result != SmallFile::Read)
-        return std::make_unique<UnusableVault>("the administrator's policy file " +
-                                               std::string(ORV_POLICY_FILE) + " " +
-                                               smallFileFault(policy, kFileLimit));
-    if (policy.result == SmallFile::Read) {
-        const VaultSetting pinned = parseVaultSetting(withoutMark(policy.text), true);
-        if (!pinned.ok)
-            return std::make_unique<UnusableVault>("the administrator's policy file " +
-                                                   std::string(ORV_POLICY_FILE) + ": " +
-                                                   pinned.error);
-        if (pinned.kind) return make(*pinned.kind);
+    // The policy of this run, as the availability of the command was read from it: a file
+    // that turns everything off there leaves no vault to use here.
+    const PolicyRead policy = policyOfRun();
+    const std::string policyFile =
+        std::string("the administrator's policy file ") + policyFilePath();
+    if (policy.file.result != SmallFile::Absent && policy.file.result != SmallFile::Read)
+        return std::make_unique<UnusableVault>(policyFile + " " +
+                                               smallFileFault(policy.file, kPolicyFileLimit));
+    if (policy.file.result == SmallFile::Read) {
+        if (!policy.content)
+            return std::make_unique<UnusableVault>(policyFile + " cannot be understood: line " +
+                                                   std::to_string(policy.fault.line) + ": " +
+                                                   policy.fault.what);
+        if (policy.content->vault) return make(*policy.content->vault);
     }
 
     const std::string path = userFile();
@@ -100,7 +92,7 @@ std::unique_ptr<Vault> makePlatformVault() {
         case SmallFile::Read:
             break;
     }
-    const VaultSetting chosen = parseVaultSetting(withoutMark(user.text), false);
+    const VaultSetting chosen = parseVaultSetting(user.text);
     if (!chosen.ok)
         return std::make_unique<UnusableVault>(
             "the vault configuration " + path + " cannot be understood: " + chosen.error +

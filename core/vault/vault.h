@@ -31,7 +31,3 @@ public:
 // Making it connects to nothing yet. On Linux, a choice that cannot be read gives a vault whose
 // every operation fails with the reason.
 std::unique_ptr<Vault> makePlatformVault();
-
-// The two Linux vaults, which makePlatformVault chooses between.
-std::unique_ptr<Vault> makeSecretServiceVault();
-std::unique_ptr<Vault> makePasswordStoreVault();

@@ -4,21 +4,15 @@
 
 using setting_lines::trim;
 
-std::optional<VaultKind> vaultNamed(std::string_view name) {
-    if (name == "secret-service") return VaultKind::SecretService;
-    if (name == "password-store") return VaultKind::PasswordStore;
-    return std::nullopt;
-}
-
-VaultSetting parseVaultSetting(std::string_view text, bool amongOthers) {
+VaultSetting parseVaultSetting(std::string_view text) {
     VaultSetting setting;
+    text = setting_lines::withoutByteOrderMark(text);
     for (int number = 1; !text.empty(); ++number) {
         const std::string_view line = setting_lines::next(text);
         if (line.empty()) continue;
         const std::size_t equals = line.find('=');
         const std::string_view key = trim(line.substr(0, equals));
         if (key != "vault") {
-            if (amongOthers) continue;
             setting.ok = false;
             setting.kind.reset();
             setting.error =

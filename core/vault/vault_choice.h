@@ -1,16 +1,13 @@
 // Which vault keeps the default logons on Linux: the line "vault = NAME" of the user's
-// ${XDG_CONFIG_HOME:-$HOME/.config}/orvane/vault.conf, or of the administrator's policy file,
-// which wins. Without such a line the Secret Service keeps them.
+// ${XDG_CONFIG_HOME:-$HOME/.config}/orvane/vault.conf, or of the administrator's policy file
+// (policy/policy.h reads that one), which wins. Without such a line the Secret Service keeps them.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-enum class VaultKind { SecretService, PasswordStore };
-
-// The vault of a configuration line's NAME: "secret-service" or "password-store".
-std::optional<VaultKind> vaultNamed(std::string_view name);
+#include "vault/vault_kind.h"
 
 struct VaultSetting {
     bool ok = true;
@@ -18,8 +15,7 @@ struct VaultSetting {
     std::string error;              // when not ok: what is wrong, and in which line
 };
 
-// Reads the "vault = NAME" line of a configuration text; "#" starts a comment, blank lines are
-// allowed, a later line wins over an earlier one. In a user's file (`amongOthers` false) every
-// other line is an error; in the policy file (`amongOthers` true) lines of other keys belong to
-// the policy and are passed over.
-VaultSetting parseVaultSetting(std::string_view text, bool amongOthers);
+// Reads the "vault = NAME" line of the user's vault.conf; "#" starts a comment, blank lines are
+// allowed, a later line wins over an earlier one, a byte-order mark may open the text. Every
+// other line is an error.
+VaultSetting parseVaultSetting(std::string_view text);

@@ -67,4 +67,11 @@ for kind in fifo dangling; do
 done
 rm -f "$policy"
 
+# A policy that turns everything off leaves no vault to use either, whichever line is at fault.
+case_name "a policy that cannot be understood, read through the library"
+printf '4301 : off\nvault = password-store\n' >"$policy"
+got=$(printf '%s' - | timeout -k 2 20 "$LOGONREAD" sys1)
+check "the read" "failure: the administrator's policy file $policy cannot be understood: line 1: the line is not of the form NUMBER = VALUE." "$got"
+rm -f "$policy"
+
 e2e_finish

@@ -49,4 +49,31 @@ for content in "4302 = 0" "4301 = 0"$'\n'"4301 = 1" "# comments only"; do
 done
 check "items" "$stored" "$(vault_items)"
 
+# One reading of the policy file per run: the availability of the command and the vault's choice
+# both come from it, whether a file is there or not.
+if strace -f -qq -o /dev/null true 2>/dev/null; then
+    traces=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-traces.XXXXXX")
+    on_exit "rm -rf '$traces'"
+    for content in "-" "4302 = 0\nvault = secret-service"; do
+        rm -f "$policy"
+        [[ $content == - ]] || printf '%b\n' "$content" >"$policy"
+        # what the run does | its arguments
+        for row in "a set|sys3 /u user3 /p Pw-Hyg-Once-4412" "a clear|sys3 /c" "a clear all|/c"; do
+            case_name "policy <$content>: ${row%%|*} opens the file once"
+            read -r -a args <<<"${row#*|}"
+            e2e_remember_secrets "${args[@]}"
+            # Only the opening calls are traced: the command line, which holds the password, is
+            # not. The leak check of a sanitized build cannot run under a tracer: it is left out
+            # of these runs only.
+            ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+                strace -f -qq -e trace=open,openat -o "$traces/trace" "$ORVLOGON" "${args[@]}" \
+                >"$E2E_RUNS/traced.out" 2>"$E2E_RUNS/traced.err" </dev/null
+            check "exit code" 0 "$?"
+            check "opens of the policy file" 1 "$(grep -cF "\"$policy\"" "$traces/trace")"
+        done
+    done
+else
+    echo "note: strace is missing or may not trace here; the opens of the policy file are not counted"
+fi
+
 e2e_finish

@@ -8,6 +8,8 @@
 #   pid_gone PID                 succeeds when the process has ended
 #   sandbox_home FOLDER          a HOME and XDG folders in FOLDER, and nothing that leads to the
 #                                user's own
+#   need_tools PACKAGES TOOL...  succeeds when every TOOL is there; else names the missing ones
+#                                and the Debian PACKAGES that hold them
 # A wait that runs out says on standard error what it waited for.
 
 if [[ -z "${ORV_SANDBOX_COMMON:-}" ]]; then
@@ -54,6 +56,15 @@ wait_pid() {
         return 124
     fi
     wait "$pid"
+}
+
+need_tools() {
+    local packages=$1 tool missing=()
+    shift
+    for tool in "$@"; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+    ((${#missing[@]} == 0)) && return 0
+    echo "missing tools: ${missing[*]} (Debian packages $packages)"
+    return 1
 }
 
 # sandbox_home FOLDER: makes home, run (mode 700), data, config and cache in FOLDER and points

@@ -15,14 +15,7 @@
 GPG_SANDBOX=""
 
 gpg_sandbox_require() {
-    local tool missing=()
-    for tool in gpg gpgconf gpg-agent command pass git; do
-        command -v "$tool" >/dev/null || missing+=("$tool")
-    done
-    if ((${#missing[@]})); then
-        echo "missing tools: ${missing[*]} (Debian packages gnupg, gpg-agent, pass, git)"
-        exit 1
-    fi
+    need_tools "gnupg, gpg-agent, pass, git" gpg gpgconf gpg-agent command pass git || exit 1
 }
 
 # The sandbox's daemons (gpg-agent, and whatever else gpgconf started for it).

@@ -18,14 +18,8 @@ SANDBOX_BUS_PID=""
 SANDBOX_KEYRING_PID=""
 
 sandbox_require() {
-    local tool missing=()
-    for tool in dbus-daemon dbus-send gnome-keyring-daemon secret-tool stdbuf; do
-        command -v "$tool" >/dev/null || missing+=("$tool")
-    done
-    if ((${#missing[@]})); then
-        echo "missing tools: ${missing[*]} (Debian packages dbus, gnome-keyring, libsecret-tools, coreutils)"
-        exit 1
-    fi
+    need_tools "dbus, gnome-keyring, libsecret-tools, coreutils" \
+        dbus-daemon dbus-send gnome-keyring-daemon secret-tool stdbuf || exit 1
 }
 
 # Both daemons have ended when it returns, so that nothing of the sandbox outlives it. A daemon

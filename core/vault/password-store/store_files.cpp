@@ -50,22 +50,24 @@ struct DirClose {
 };
 
 bool readAll(int fd, std::string& bytes, const std::string& path, std::string& reason) {
-    bytes.clear();
-    char chunk[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got == 0) return true;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            reason = systemError("could not read", path, errno);
-            return false;
-        }
-        if (bytes.size() + static_cast<std::size_t>(got) > kSmallFileLimit) {
+    SmallFileRead read = readOpenSmallFile(fd, kSmallFileLimit);
+    switch (read.result) {
+        case SmallFile::Read:
+            bytes = std::move(read.text);
+            return true;
+        case SmallFile::TooLarge:
             reason = path + " is too large to be a file of the password store";
             return false;
-        }
-        bytes.append(chunk, static_cast<std::size_t>(got));
+        case SmallFile::NotRegular:
+            reason = path + " is not a regular file, so it is no entry of the password store";
+            return false;
+        case SmallFile::Absent:
+        case SmallFile::Unopenable:
+        case SmallFile::Unreadable:
+            break;
     }
+    reason = systemError("could not read", path, read.error);
+    return false;
 }
 
 }  // namespace

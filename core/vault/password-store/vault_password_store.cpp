@@ -22,6 +22,7 @@
 #include "vault/password-store/names.h"
 #include "vault/password-store/store_files.h"
 #include "vault/password-store/store_rules.h"
+#include "vault/select_linux.h"
 #include "vault/vault.h"
 
 namespace password_store {

@@ -15,6 +15,7 @@
 #include "vault/secret-service/library.h"
 #include "vault/secret-service/reasons.h"
 #include "vault/secret-service/session.h"
+#include "vault/select_linux.h"
 #include "vault/vault.h"
 
 namespace secret_service {
