@@ -7,37 +7,17 @@
 set -u
 # shellcheck source=../sandbox/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../sandbox/common.sh"
+# shellcheck source=assert_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/assert_lib.sh"
 
 : "${ORVLOGON:?ORVLOGON must name the built orvlogon}"
 export LC_ALL=C
 
-E2E_PASSED=0
-E2E_FAILED=0
-E2E_CASE="(no case)"
 E2E_RUNS=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-runs.XXXXXX")
 E2E_RUN_COUNT=0
 E2E_SECRETS=()          # every password the script gave the command
 # Removed last, after whatever else the script set to run when it ends.
 on_exit 'rm -rf "$E2E_RUNS"'
-
-# Names the case that the following checks belong to; a failure names it.
-case_name() { E2E_CASE="$*"; }
-
-pass() { E2E_PASSED=$((E2E_PASSED + 1)); }
-fail() {
-    E2E_FAILED=$((E2E_FAILED + 1))
-    printf 'FAIL [%s] %s\n' "$E2E_CASE" "$*"
-}
-
-# check DESCRIPTION EXPECTED ACTUAL
-check() {
-    if [[ "$2" == "$3" ]]; then pass; else fail "$1: expected <$2>, got <$3>"; fi
-}
-
-# check_contains DESCRIPTION NEEDLE HAYSTACK
-check_contains() {
-    if [[ "$3" == *"$2"* ]]; then pass; else fail "$1: <$2> not in <$3>"; fi
-}
 
 # Reads a whole file into the variable named $1, trailing line ends included.
 read_exact() {
@@ -154,8 +134,7 @@ check_no_secret_in() {
 e2e_finish() {
     case_name "no password in any output"
     check_no_secret_in "$E2E_RUNS" "the command's output"
-    printf '%d passed, %d failed\n' "$E2E_PASSED" "$E2E_FAILED"
-    [[ $E2E_FAILED -eq 0 ]]
+    assert_finish
     exit
 }
 

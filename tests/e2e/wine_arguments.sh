@@ -26,8 +26,8 @@ names() { credcheck names "$prefix*" | sort | tr '\n' ' '; }
 out=$work/out err=$work/err
 
 # A logon that a wrongly taken "/c" would clear.
-orv_run "$out" "$err" KEEP /u keeper /p Pw-Hyg-keep
-orv_check "a logon to keep is set" [ "$(names)" = "${prefix}KEEP " ]
+wine_orv_run "$out" "$err" KEEP /u keeper /p Pw-Hyg-keep
+check_cmd "a logon to keep is set" [ "$(names)" = "${prefix}KEEP " ]
 
 # name | arguments (tab-separated)
 refused=(
@@ -47,25 +47,25 @@ refused=(
 for row in "${refused[@]}"; do
     name=${row%%|*}
     IFS=$'\t' read -r -a args <<<"${row#*|}"
-    orv_run "$out" "$err" "${args[@]}"
+    wine_orv_run "$out" "$err" "${args[@]}"
     code=$?
     problems=
     [ "$code" = 20 ] || problems+=" exit $code, wanted 20;"
     [ "$(orv_unix_text "$out")" = "" ] || problems+=" standard output not empty;"
     [ "$(orv_unix_text "$err")" = "$not_held" ] || problems+=" not message 1467: $(orv_unix_text "$err");"
     [ "$(names)" = "${prefix}KEEP " ] || problems+=" stored logons now: $(names);"
-    if [ -z "$problems" ]; then orv_pass "refused: $name"; else orv_fail "refused: $name:$problems"; fi
+    if [ -z "$problems" ]; then pass "refused: $name"; else fail "refused: $name:$problems"; fi
 done
 
 # Letters of the code page are kept exactly: é is one byte, 0xe9, in the name, the user ID and
 # the password, and the system name is upper-cased in ASCII only.
-orv_run "$out" "$err" 'sysÉ' /u 'usé' /p 'Pw-Hyg-é'
-orv_check "set with letters of the code page" [ $? = 0 ]
+wine_orv_run "$out" "$err" 'sysÉ' /u 'usé' /p 'Pw-Hyg-é'
+check_cmd "set with letters of the code page" [ $? = 0 ]
 got=$(credcheck get "${prefix}SYSÉ")
-orv_check "stored under the name as typed, upper-cased in ASCII" \
+check_cmd "stored under the name as typed, upper-cased in ASCII" \
     [ "$(credcheck names "$prefix*" | grep -c 'SYSÉ$')" = 1 ]
-orv_check "user ID byte for byte" grep -qx 'user=USé' <<<"$(iconv -f CP1252 -t UTF-8 <<<"$got")"
-orv_check "password byte for byte" grep -qx "blob=$(printf 'Pw-Hyg-\xe9' | od -An -tx1 | tr -d ' \n')" \
+check_cmd "user ID byte for byte" grep -qx 'user=USé' <<<"$(iconv -f CP1252 -t UTF-8 <<<"$got")"
+check_cmd "password byte for byte" grep -qx "blob=$(printf 'Pw-Hyg-\xe9' | od -An -tx1 | tr -d ' \n')" \
     <<<"$got"
 
 # The Credential Manager takes SYSé and SYSÉ for one target; the command takes them for two
@@ -74,12 +74,12 @@ orv_check "password byte for byte" grep -qx "blob=$(printf 'Pw-Hyg-\xe9' | od -A
 message_start() { sed -n "/^MessageId=$1\$/,/^\.\$/p" "$root/core/orvcomsg.mc" | sed -n '4s/%1.*//p'; }
 for op in "1464|/u	other	/p	Pw-Hyg-other" "1465|/c"; do
     IFS=$'\t' read -r -a args <<<"${op#*|}"
-    orv_run "$out" "$err" 'sysé' "${args[@]}"
+    wine_orv_run "$out" "$err" 'sysé' "${args[@]}"
     code=$?
-    orv_check "a name Windows folds to another, ${args[0]}: exit 20" [ "$code" = 20 ]
-    orv_check "a name Windows folds to another, ${args[0]}: message ${op%%|*}" \
+    check_cmd "a name Windows folds to another, ${args[0]}: exit 20" [ "$code" = 20 ]
+    check_cmd "a name Windows folds to another, ${args[0]}: message ${op%%|*}" \
         grep -qF "$(message_start "${op%%|*}")" <<<"$(orv_unix_text "$err")"
-    orv_check "a name Windows folds to another, ${args[0]}: the other logon kept" \
+    check_cmd "a name Windows folds to another, ${args[0]}: the other logon kept" \
         grep -qx 'user=USé' <<<"$(credcheck get "${prefix}SYSÉ" | iconv -f CP1252 -t UTF-8)"
 done
 
@@ -101,11 +101,11 @@ for ((tries = 0; tries < 400; tries++)); do
 done
 shows_no_argument() { [ -n "$line" ] && [[ $line != *WINEHELD* ]]; }
 shows_no_password() { [[ $line != *Pw-Hyg-wine-held* ]]; }
-orv_check "the command line shows the command" grep -qi 'orvlogon.exe' <<<"$line"
-orv_check "the command line shows no argument once they are read (waited 20 s)" shows_no_argument
-orv_check "the command line shows no password" shows_no_password
+check_cmd "the command line shows the command" grep -qi 'orvlogon.exe' <<<"$line"
+check_cmd "the command line shows no argument once they are read (waited 20 s)" shows_no_argument
+check_cmd "the command line shows no password" shows_no_password
 kill -KILL "$held" 2>/dev/null
 wait "$held" 2>/dev/null
 exec {hold}>&-
 
-orv_summary
+assert_finish

@@ -27,7 +27,6 @@ runs=100
 orv_build_credcheck
 
 prefix='Orvane/Security/'
-hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
 password() { printf 'Pw-Hyg-WOvl-%s-%s-%s' "$1" "$2" "$3"; }
 
 declare -A ok
@@ -36,16 +35,16 @@ declare -A ok
 # fail with "Key deleted" (1018) when a clear removes a credential under them.
 finish() {
     local rc text
-    orv_await "$1"
+    wine_orv_await "$1"
     rc=$?
     ok[$1]=0
     [ "$rc" = 0 ] && [ ! -s "$work/$1.err" ] && ok[$1]=1
     text=$(orv_unix_text "$work/$1.err")
     if [ "${2:-}" = racing ] && [ "$rc" = 20 ]; then
-        orv_check "$1 failed with its message" \
+        check_cmd "$1 failed with its message" \
             test "${text#The default logon could not be }" != "$text" -a ! -s "$work/$1.out"
     else
-        orv_check "$1 ended 0 and wrote no error (it ended $rc: $text)" test "${ok[$1]}" = 1
+        check_cmd "$1 ended 0 and wrote no error (it ended $rc: $text)" test "${ok[$1]}" = 1
     fi
 }
 
@@ -68,23 +67,23 @@ expect_rule() {
     local system=$1 round=$2 set_prefix=$3 cleared=$4 got user index
     got=$(credcheck get "$prefix$system" | grep -v '^persist=' | tr '\n' ' ')
     if [ -z "$got" ]; then
-        orv_check "$system after round $round: cleared, as a clear ran" test "$cleared" = 1
+        check_cmd "$system after round $round: cleared, as a clear ran" test "$cleared" = 1
         return
     fi
     user=$(sed -n 's/^user=\([^ ]*\) .*/\1/p' <<<"$got")
     index=${user#U}
-    orv_check "$system after round $round: the logon of $user is whole ($(whose "$got" "$system" "$round"))" \
+    check_cmd "$system after round $round: the logon of $user is whole ($(whose "$got" "$system" "$round"))" \
         test "$got" = "user=$user blob=$(hex "$(password "$system" "$round" "$index")") "
-    orv_check "$system after round $round: the run that set $user's logon reported it set" \
+    check_cmd "$system after round $round: the run that set $user's logon reported it set" \
         test "${ok[$set_prefix$index]:-0}" = 1
-    orv_check "$system after round $round: one credential" \
+    check_cmd "$system after round $round: one credential" \
         test "$(credcheck count "$prefix$system")" = 1
 }
 
 for ((round = 1; round <= rounds; round++)); do
     ok=()
     for ((i = 1; i <= runs; i++)); do
-        orv_launch "one$i" WONE /u "u$i" /p "$(password WONE "$round" "$i")"
+        wine_orv_launch "one$i" WONE /u "u$i" /p "$(password WONE "$round" "$i")"
     done
     for ((i = 1; i <= runs; i++)); do finish "one$i"; done
     expect_rule WONE "$round" one 0
@@ -95,10 +94,10 @@ mixed_rounds=0
 for ((round = 1; round <= mixed_rounds; round++)); do
     ok=()
     for ((i = 1; i <= 40; i++)); do
-        orv_launch "a$i" WMIXA /u "u$i" /p "$(password WMIXA "$round" "$i")"
-        orv_launch "b$i" WMIXB /u "u$i" /p "$(password WMIXB "$round" "$i")"
-        if ((i % 8 == 0)); then orv_launch "clear-a$i" WMIXA /c; fi
-        if ((i == 20)); then orv_launch clear-all /c; fi
+        wine_orv_launch "a$i" WMIXA /u "u$i" /p "$(password WMIXA "$round" "$i")"
+        wine_orv_launch "b$i" WMIXB /u "u$i" /p "$(password WMIXB "$round" "$i")"
+        if ((i % 8 == 0)); then wine_orv_launch "clear-a$i" WMIXA /c; fi
+        if ((i == 20)); then wine_orv_launch clear-all /c; fi
     done
     cleared_a=0 cleared_b=0
     for ((i = 1; i <= 40; i++)); do
@@ -117,10 +116,10 @@ for ((round = 1; round <= mixed_rounds; round++)); do
     expect_rule WMIXB "$round" b "$cleared_b"
 done
 
-orv_run "$work/c.out" "$work/c.err" /c
-orv_check "a quiet clear all afterwards leaves no default logon" \
+wine_orv_run "$work/c.out" "$work/c.err" /c
+check_cmd "a quiet clear all afterwards leaves no default logon" \
     test "$(credcheck count "$prefix*")" = 0
 
 # No run's output holds a password.
-orv_check "no password in any output" test -z "$(grep -l 'Pw-Hyg-' "$work"/*.out "$work"/*.err 2>/dev/null)"
-orv_summary
+check_cmd "no password in any output" test -z "$(grep -l 'Pw-Hyg-' "$work"/*.out "$work"/*.err 2>/dev/null)"
+assert_finish
