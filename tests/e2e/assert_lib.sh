@@ -8,6 +8,7 @@
 #   check_contains WHAT NEEDLE HAYSTACK
 #   check_cmd NAME COMMAND...      passes when COMMAND succeeds ("ok   NAME" or "FAIL NAME")
 #   hex TEXT                       TEXT's bytes in lower-case hex, nothing between them
+#   unhex HEX                      the bytes HEX spells (no NUL among them)
 #   assert_finish                  prints the tally; succeeds when nothing failed
 #   assert_passed / assert_failed  the counts so far
 
@@ -49,6 +50,8 @@ check_cmd() {
 }
 
 hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
+# shellcheck disable=SC2059
+unhex() { printf "$(sed 's/../\\x&/g' <<<"$1")"; }
 
 assert_passed() { printf '%d\n' "$ORV_PASSED"; }
 assert_failed() { printf '%d\n' "$ORV_FAILED"; }

@@ -138,21 +138,11 @@ for row in "${argument_errors[@]}"; do
 done
 check_cmd "no argument error stored anything" no_logon_stored
 
-# --- Set, replace, clear one, clear all, checked with CredReadA ----------------------------------
+# --- Set, replace, clear one and clear all are the vault contract's (contract/); here what
+# Wine's Credential Manager has of its own, checked with CredReadA.
 
 # credential TARGET: what credcheck reads back, on one line.
 credential() { credcheck get "$1" | tr '\n' ' '; }
-
-password1='Pw-Hyg-Pa ss%1"wor d'
-run_case "set a default logon" 0 "$m_set" "" sys1 /u alice /p "$password1"
-check_cmd "the credential holds the upper-cased user ID and the password's exact bytes" \
-    test "$(credential "${prefix}SYS1")" = "user=ALICE blob=$(hex "$password1") persist=2 "
-
-password2='Pw-Hyg-second'
-run_case "replace it, options in another order" 0 "$m_set" "" Sys1 /P "$password2" /U bob
-check_cmd "the replaced credential holds the new logon" \
-    test "$(credential "${prefix}SYS1")" = "user=BOB blob=$(hex "$password2") persist=2 "
-check_cmd "a system has one credential" test "$(stored_count)" = 1
 
 # Wine keeps each credential under a registry key named "Generic: " and the target, and takes a
 # key name of at most 256 characters: under Wine a system name may have 231 bytes, not the 235
@@ -165,24 +155,9 @@ check_cmd "its credential is named with the upper-cased system name" \
 # The same limit gives a real refusal to report: the command must say so and fail, never confirm.
 message 1464 "the Credential Manager did not store the credential: Element not found (error 1168)."
 run_case "a write the Credential Manager refuses is reported, exit 20" 20 "" "$shown" \
-    "$(printf 'r%.0s' $(seq 235))" /u carol /p "$password1"
-
-run_case "clear one system" 0 "$m_cleared" "" SYS1 /c /u bob
-check_cmd "its credential is gone" test "$(credential "${prefix}SYS1")" = ""
-check_cmd "the other system's is still there" \
-    test "$(credential "${prefix}${max_system^^}")" = "user=CAROL blob=$(hex Pw-Hyg-x) persist=2 "
-run_case "clearing a system with nothing stored succeeds" 0 "$m_cleared" "" nosuch /c
-
-credcheck put Other/App/sys2 someone "Pw-Hyg-not ours" >/dev/null
-credcheck put Orvane/SecurityExtra someone "Pw-Hyg-not ours either" >/dev/null
-run_case "set a second system" 0 "$m_set" "" sys2 /u dave /p Pw-Hyg-y
+    "$(printf 'r%.0s' $(seq 235))" /u carol /p Pw-Hyg-Refused-1
 run_case "clear all" 0 "$m_cleared" "" /C
 check_cmd "clear all removed every default logon" no_logon_stored
-check_cmd "clear all left another program's credential alone" \
-    test "$(credential Other/App/sys2)" = "user=someone blob=$(hex "Pw-Hyg-not ours") persist=2 "
-check_cmd "clear all left a target that only starts like ours alone" \
-    test "$(credential Orvane/SecurityExtra)" = "user=someone blob=$(hex "Pw-Hyg-not ours either") persist=2 "
-run_case "clear all with nothing stored succeeds" 0 "$m_cleared" "" /c
 
 check_cmd "no password appeared in any output" test -z "$(grep -a -F Pw-Hyg- "$all_output")"
 

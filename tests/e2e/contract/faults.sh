@@ -36,9 +36,6 @@ fault_keeps_old() {
     return "$rc"
 }
 
-# unhex HEX: the bytes HEX spells (none of the contract's passwords holds a NUL).
-unhex() { printf "$(sed 's/../\\x&/g' <<<"$1")"; }
-
 fault_clear_all_foreign() {
     real_adapter_run "$@"
     local rc=$?

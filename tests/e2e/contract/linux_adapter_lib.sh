@@ -3,7 +3,15 @@
 : "${ORVLOGON:?ORVLOGON must name the built orvlogon}" "${LOGONREAD:?LOGONREAD must name logonread}"
 
 adapter_run() { timeout -k 10 "${ORV_E2E_RUN_S:-300}" "$ORVLOGON" "$@"; }
-adapter_read() { timeout -k 10 120 "$LOGONREAD" --hex "$1"; }
+# With ORV_READ_INSTALLED=1 the read goes through the core library that ORVLOGON loads (an
+# installed tree's), not the one logonread was built with.
+LOGONREAD_LIBS=${LD_LIBRARY_PATH:-}
+if [[ "${ORV_READ_INSTALLED:-0}" == 1 ]]; then
+    # shellcheck source=../installed_lib.sh
+    . "$e2e_dir/installed_lib.sh"
+    LOGONREAD_LIBS=$INSTALLED_LIBDIR
+fi
+adapter_read() { LD_LIBRARY_PATH=$LOGONREAD_LIBS timeout -k 10 120 "$LOGONREAD" --hex "$1"; }
 
 # linux_sandbox START STOP: adapter_start runs START; adapter_stop runs STOP once after it.
 linux_sandbox() {

@@ -143,10 +143,19 @@ holds() {
     adapter_check_entries "$1"
 }
 
-# Passwords with blanks, bytes above 127 (not all of them UTF-8) and shell-special characters.
-PW1=$'Pw-Hyg-Ct-Fjord p\xe9 ss\xff w\xc3\xb6rd *$1'
-PW2='Pw-Hyg-Ct-second Secret-7342 "quoted"'
-PW3=$'Pw-Hyg-Ct-third \xe2\x82\xac sequence 9911'
+# Passwords with blanks, bytes above 127 (not all of them UTF-8) and shell-special characters;
+# where the adapter declares "high_bytes" (the bytes cannot reach the command as they are), the
+# same without the bytes above 127.
+passwords() {
+    PW1=$'Pw-Hyg-Ct-Fjord p\xe9 ss\xff w\xc3\xb6rd *$1'
+    PW2='Pw-Hyg-Ct-second Secret-7342 "quoted"'
+    PW3=$'Pw-Hyg-Ct-third \xe2\x82\xac sequence 9911'
+    if [[ -n "${declared[high_bytes]+set}" ]]; then
+        printf 'declared: high_bytes: %s\n' "${declared[high_bytes]}"
+        PW1='Pw-Hyg-Ct-Fjord p ss w rd *$1 %1 ^&|<>'
+        PW3='Pw-Hyg-Ct-third sequence 9911 \\" \'
+    fi
+}
 FOREIGN=orvlogon-contract-other-program
 FOREIGN_SECRET=Pw-Hyg-Ct-Other-4711
 
@@ -157,11 +166,10 @@ case_set() {
 }
 
 # Each row sets SYS1 again: user ID|password. One entry per system, the last set wins.
-REPLACE_ROWS=("user2|$PW2" "User2|$PW3" "user1|$PW1")
 case_replace() {
     local row user pw
     run sys1 /u user1 /p "$PW1"
-    for row in "${REPLACE_ROWS[@]}"; do
+    for row in "user2|$PW2" "User2|$PW3" "user1|$PW1"; do
         user=${row%%|*} pw=${row#*|}
         run Sys1 /p "$pw" /u "$user"
         expect 0 "$MSG_1441" ""
@@ -278,6 +286,7 @@ adapter_start || { echo "the vault's sandbox did not start" >&2; exit 1; }
 while IFS=$'\t' read -r case reason; do
     [[ -n "$case" ]] && declared[$case]=$reason
 done < <(adapter_cannot)
+passwords
 
 if [[ -n "$fault" ]]; then
     # shellcheck source=faults.sh
