@@ -1,6 +1,6 @@
-# The end-to-end tests (Linux): each a script in e2e/ run against the built command, registered
-# with orv_e2e_test, which gives every one of them what it needs. Included from
-# tests/CMakeLists.txt. They need dbus-daemon (dbus), gnome-keyring-daemon (gnome-keyring),
+# The end-to-end tests: each a script in e2e/ run against the built command (Linux; a Windows
+# build registers its Wine tests from wine.cmake), registered with orv_e2e_test, which gives every
+# one of them what it needs. Included from tests/CMakeLists.txt. They need dbus-daemon (dbus), gnome-keyring-daemon (gnome-keyring),
 # secret-tool (libsecret-tools); the tests of the provider listing and the password scan use Wine
 # where it is installed.
 #
@@ -21,12 +21,6 @@ else()
 endif()
 orv_warnings(logonread)
 
-if(WIN32)
-  include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
-  return()
-endif()
-find_program(ORV_BASH bash REQUIRED)
-
 # The bound of one vault operation that this build's binary has (see core/), which the fault
 # tests hold each run to. 25 s unless the build set another.
 if(DEFINED ORV_VAULT_TIMEOUT_MS)
@@ -34,6 +28,13 @@ if(DEFINED ORV_VAULT_TIMEOUT_MS)
 else()
   set(orv_vault_bound_ms 25000)
 endif()
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
+  return()
+endif()
+find_program(ORV_BASH bash REQUIRED)
+
 # A fault case may wait out the bound a few times, and a Wine prefix takes a while to make on a
 # busy machine; the ctest limit only stops a run that hangs.
 math(EXPR orv_e2e_limit_s "${orv_vault_bound_ms} * 12 / 1000 + 600")

@@ -127,5 +127,7 @@ for scenario in "${scenarios[@]}"; do
         diff "$work/win-err.utf8" "$work/linux-err" | sed 's/^/    /'
     fi
 done
+# The prefix is shared with the other Wine tests, which expect its registry as Wine made it.
+reset_registry
 
 assert_finish

@@ -3,18 +3,14 @@
 # vault_overlap.sh holds the Linux build to: a system that at least one run set and none cleared
 # holds exactly one logon, whole (user ID and password of the same run), from a run that set it;
 # a system that a run cleared is either cleared or holds one such whole logon. The Credential
-# Manager keeps one credential per target and each run writes its credential in one call, so the
-# rule holds by itself on Windows. Under Wine, whose CredWrite writes the user name and the
-# password in separate steps, two overlapping writes now and then end with the user ID of one run
-# and the password of another: scripts/test-windows runs this on request only (ORV_WINE_LOAD=1).
+# Manager keeps one credential per target and Windows writes a credential in one call; Wine's
+# CredWrite writes the user name and the password in separate steps, so the rule holds there
+# because the command takes the user's lock around every write.
 #   1. 100 runs at once set one system, each with a user ID and a password of its own
-#      (ORV_WINE_OVERLAP_ROUNDS times, default 3).
+#      (ORV_WINE_OVERLAP_ROUNDS times, default 3). Every run of the Windows tests.
 #   2. With ORV_WINE_LOAD=1 only: mixed rounds of sets of two systems, clears of one and a clear
-#      all, all at once. Wine's CredWrite is not one step, as Windows' is: it writes the
-#      credential's values into a registry key one by one, and a clear that deletes the key in
-#      between makes it fail with "Key deleted" (1018), or now and then (about one mixed round in
-#      a hundred here) leaves a logon that is not whole. Clear all has a fault of Wine's own as
-#      well (see wine_concurrency.sh).
+#      all, all at once. Under Wine a run then may fail with its message (a clear all lists the
+#      credentials as Wine's registry has them at that moment; see wine_concurrency.sh).
 #
 #   tests/e2e/wine_overlap.sh BUILD_WIN
 set -u
