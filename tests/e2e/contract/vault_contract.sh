@@ -165,15 +165,15 @@ case_set() {
     holds SYS1 "$(line USER1 "$PW1")"
 }
 
-# Each row sets SYS1 again: user ID|password. One entry per system, the last set wins.
+# Each row sets SYS1 again, the options in another order and spelling: the user ID, the
+# password, the option before each. One entry per system, the last set wins.
 case_replace() {
-    local row user pw
+    local i users=(user2 User2 user1) pws=("$PW2" "$PW3" "$PW1") p=(/P /p /p) u=(/U /u /U)
     run sys1 /u user1 /p "$PW1"
-    for row in "user2|$PW2" "User2|$PW3" "user1|$PW1"; do
-        user=${row%%|*} pw=${row#*|}
-        run Sys1 /p "$pw" /u "$user"
+    for i in 0 1 2; do
+        run Sys1 "${p[i]}" "${pws[i]}" "${u[i]}" "${users[i]}"
         expect 0 "$MSG_1441" ""
-        holds SYS1 "$(line "${user^^}" "$pw")"
+        holds SYS1 "$(line "${users[i]^^}" "${pws[i]}")"
     done
 }
 
