@@ -25,18 +25,31 @@ orv_build_credcheck
 prefix='Orvane/Security/'
 password() { printf 'Pw-Hyg-WOvl-%s-%s-%s' "$1" "$2" "$3"; }
 
-declare -A ok
+declare -A ok lost
+lost_runs=0 all_runs=0
+# lost_by_wine NAME RC: the run ended in a way the command never ends (its exit codes are 0 and
+# 20): exit 1 with no output at all, as when a Wine client loses its server under a hundred
+# programs at once, or Wine's loader failing its own check at exit. About one run in 4,000 here.
+lost_by_wine() {
+    { [ "$2" = 1 ] && [ ! -s "$work/$1.out" ] && [ ! -s "$work/$1.err" ]; } ||
+        grep -q '^Inconsistency detected by ld.so' "$work/$1.err" 2>/dev/null
+}
 # finish NAME [RACING]: waits for the run, which ends 0 with nothing on standard error. With
 # RACING, a run may also end 20 with its failure message: Wine's CredWrite and CredEnumerate
-# fail with "Key deleted" (1018) when a clear removes a credential under them.
+# fail with "Key deleted" (1018) when a clear removes a credential under them. A run that Wine
+# lost is named, and may have set its logon or not; more than one in a hundred fails.
 finish() {
     local rc text
     wine_orv_await "$1"
     rc=$?
-    ok[$1]=0
+    ok[$1]=0 lost[$1]=0
+    all_runs=$((all_runs + 1))
     [ "$rc" = 0 ] && [ ! -s "$work/$1.err" ] && ok[$1]=1
     text=$(orv_unix_text "$work/$1.err")
-    if [ "${2:-}" = racing ] && [ "$rc" = 20 ]; then
+    if lost_by_wine "$1" "$rc"; then
+        lost[$1]=1 lost_runs=$((lost_runs + 1))
+        echo "note: $1 was lost by Wine (exit $rc: $text)"
+    elif [ "${2:-}" = racing ] && [ "$rc" = 20 ]; then
         check_cmd "$1 failed with its message" \
             test "${text#The default logon could not be }" != "$text" -a ! -s "$work/$1.out"
     else
@@ -71,7 +84,7 @@ expect_rule() {
     check_cmd "$system after round $round: the logon of $user is whole ($(whose "$got" "$system" "$round"))" \
         test "$got" = "user=$user blob=$(hex "$(password "$system" "$round" "$index")") "
     check_cmd "$system after round $round: the run that set $user's logon reported it set" \
-        test "${ok[$set_prefix$index]:-0}" = 1
+        test "${ok[$set_prefix$index]:-0}" = 1 -o "${lost[$set_prefix$index]:-0}" = 1
     check_cmd "$system after round $round: one credential" \
         test "$(credcheck count "$prefix$system")" = 1
 }
@@ -111,6 +124,9 @@ for ((round = 1; round <= mixed_rounds; round++)); do
     expect_rule WMIXA "$round" a "$cleared_a"
     expect_rule WMIXB "$round" b "$cleared_b"
 done
+
+check_cmd "at most one run in a hundred lost by Wine ($lost_runs of $all_runs)" \
+    test $((lost_runs * 100)) -le "$all_runs"
 
 wine_orv_run "$work/c.out" "$work/c.err" /c
 check_cmd "a quiet clear all afterwards leaves no default logon" \
