@@ -147,8 +147,8 @@ HANDLE openLock() {
     const BOOL read = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
     CloseHandle(token);
     char* sid = nullptr;
-    if (read == 0 || ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid,
-                                            &sid) == 0)
+    if (read == 0 ||
+        ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid) == 0)
         return nullptr;
     const std::string name = std::string("Local\\OrvaneDefaultLogon-") + sid;
     LocalFree(sid);
