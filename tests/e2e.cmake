@@ -1,6 +1,6 @@
-# The end-to-end tests (Linux): each a script in e2e/ run against the built command, registered
-# with orv_e2e_test, which gives every one of them what it needs. Included from
-# tests/CMakeLists.txt. They need dbus-daemon (dbus), gnome-keyring-daemon (gnome-keyring),
+# The end-to-end tests: each a script in e2e/ run against the built command (Linux; a Windows
+# build registers its Wine tests from wine.cmake), registered with orv_e2e_test, which gives every
+# one of them what it needs. Included from tests/CMakeLists.txt. They need dbus-daemon (dbus), gnome-keyring-daemon (gnome-keyring),
 # secret-tool (libsecret-tools); the tests of the provider listing and the password scan use Wine
 # where it is installed.
 #
@@ -10,10 +10,16 @@
 #   orv_secrets, whose cleanup is the password scan (SCAN), so ctest runs the scan after all of
 #   them, also when only some are chosen; FIXTURES names more that it requires.
 #   SERIAL: nothing else runs beside it.
+# The test tool logonread reads back through the library what the command stored; the vault
+# contract runs it on every platform. Beside the command (and, on Windows, its DLLs).
+add_executable(logonread e2e/logonread.cpp)
+target_link_libraries(logonread PRIVATE orvcore)
 if(WIN32)
-  return()
+  set_target_properties(logonread PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+else()
+  set_target_properties(logonread PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endif()
-find_program(ORV_BASH bash REQUIRED)
+orv_warnings(logonread)
 
 # The bound of one vault operation that this build's binary has (see core/), which the fault
 # tests hold each run to. 25 s unless the build set another.
@@ -22,6 +28,13 @@ if(DEFINED ORV_VAULT_TIMEOUT_MS)
 else()
   set(orv_vault_bound_ms 25000)
 endif()
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
+  return()
+endif()
+find_program(ORV_BASH bash REQUIRED)
+
 # A fault case may wait out the bound a few times, and a Wine prefix takes a while to make on a
 # busy machine; the ctest limit only stops a run that hangs.
 math(EXPR orv_e2e_limit_s "${orv_vault_bound_ms} * 12 / 1000 + 600")
@@ -77,12 +90,7 @@ orv_e2e_test(e2e.runpath runpath_e2e.sh)
 orv_e2e_test(e2e.password_traces password_traces_e2e.sh)
 
 # The password-store vault, each script in a private GnuPG home and store of its own, with no
-# session bus. The test tool logonread reads back through the library what the command stored.
-# They need gpg, gpg-agent (gnupg), pass and git.
-add_executable(logonread e2e/logonread.cpp)
-target_link_libraries(logonread PRIVATE orvcore)
-set_target_properties(logonread PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-orv_warnings(logonread)
+# session bus. They need gpg, gpg-agent (gnupg), pass and git.
 set(orv_password_store_env "ORVLOGON=$<TARGET_FILE:orvlogon>" "LOGONREAD=$<TARGET_FILE:logonread>"
     "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}" "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
 orv_e2e_test(e2e.password_store password_store_e2e.sh ENV ${orv_password_store_env})
@@ -116,3 +124,14 @@ orv_e2e_test(e2e.vault_outside_items vault_outside_items.sh ENV ${orv_password_s
 orv_e2e_test(e2e.vault_runtime_bus vault_runtime_bus.sh ENV ${orv_password_store_env})
 orv_e2e_test(e2e.vault_locked_keyrings vault_locked_keyrings.sh)
 orv_e2e_test(e2e.secret_hygiene hygiene.sh ARGS ${PROJECT_BINARY_DIR} SCAN)
+
+# The vault contract, once per vault, and its self-test: each injected fault must fail it.
+set(orv_contract_env "ORVLOGON=$<TARGET_FILE:orvlogon>" "LOGONREAD=$<TARGET_FILE:logonread>"
+    "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}" "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
+set(ORV_CONTRACT_OVERLAP_ROUNDS 3 CACHE STRING "Rounds of overlapping sets in the vault contract")
+foreach(adapter gnome_keyring password_store)
+  orv_e2e_test(e2e.contract.${adapter} contract/vault_contract.sh
+               ARGS ${adapter} --overlap-rounds ${ORV_CONTRACT_OVERLAP_ROUNDS} ENV ${orv_contract_env})
+  orv_e2e_test(e2e.contract_faults.${adapter} contract/vault_contract.sh ARGS ${adapter} --self-test
+               ENV ${orv_contract_env})
+endforeach()

@@ -30,13 +30,20 @@ if(NOT WIN32)
     list(GET row 2 policy)
     list(GET row 3 policy_dir)
     set(env "ORVLOGON=${bin}" "ORV_BUILD_DIR=${policy_dir}" "ORV_POLICY_FILE=${policy}")
-    foreach(name installed usage vault no_vault)
+    foreach(name installed usage no_vault)
       orv_e2e_test(installed.${tree}.${name} ${name}_e2e.sh ENV ${env} FIXTURES orv_installed)
     endforeach()
     # The packages' own tests of each vault (debian/tests).
     foreach(vault secret-service password-store)
       orv_e2e_test(installed.${tree}.roundtrip.${vault} vault_roundtrip_e2e.sh ARGS ${vault}
                    ENV ${env} FIXTURES orv_installed)
+    endforeach()
+    # Set, read back (through the installed library) and clear, in each vault.
+    foreach(adapter gnome_keyring password_store)
+      orv_e2e_test(installed.${tree}.contract.${adapter} contract/vault_contract.sh
+                   ARGS ${adapter} --subset short
+                   ENV ${env} "LOGONREAD=$<TARGET_FILE:logonread>" ORV_READ_INSTALLED=1
+                   FIXTURES orv_installed)
     endforeach()
     # Every tree's library reads a policy file that another test writes too.
     orv_e2e_test(installed.${tree}.policy policy_e2e.sh ENV ${env} FIXTURES orv_installed SERIAL)

@@ -7,16 +7,8 @@ build=$(cd "$1" && pwd)
 src=${ORV_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
 work=$(realpath "$(mktemp -d)")
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-
-check() {  # check NAME EXPECTED ACTUAL
-    if [ "$2" == "$3" ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-    fi
-}
+# shellcheck source=assert_lib.sh
+. "$(dirname "$0")/assert_lib.sh"
 
 # run ARGS...: sets out, err and rc of one run of the command in $bin.
 run() {
@@ -60,10 +52,8 @@ out=$(cd "$work/cwd" && LD_LIBRARY_PATH="$work/app" "$bin" x /y 2>&1)
 # The second file is where the install puts the catalogue, relative to the library.
 expected="Message 87 cannot be shown: the message catalogue $work/app/orvcomsg.cat or $work/*/orvcomsg.cat cannot be read. The insert for %1 is \"/y\"."
 # shellcheck disable=SC2053
-if [[ "$out" == $expected ]]; then passed=$((passed + 1)); else
-    failed=$((failed + 1))
-    printf 'FAIL no catalogue beside the library, none taken from the current folder\n  expected: %s\n  actual:   %s\n' "$expected" "$out"
+if [[ "$out" == $expected ]]; then pass; else
+    fail "no catalogue beside the library, none taken from the current folder: expected <$expected>, got <$out>"
 fi
 
-printf '%d passed, %d failed\n' "$passed" "$failed"
-[ "$failed" -eq 0 ]
+assert_finish

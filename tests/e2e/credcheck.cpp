@@ -9,14 +9,24 @@
 //   credcheck cmdline IMAGE          prints the command line of each running IMAGE (say
 //                                    orvlogon.exe) as another process reads it, from the process
 //                                    block, in UTF-8; exit 1 when none runs
+//   credcheck hold SECONDS           takes the user's lock on the command's credentials, prints
+//                                    "held", keeps it SECONDS, then releases it
+//   credcheck abandon COMMAND-LINE   takes the lock in a thread that ends without releasing it,
+//                                    keeps the lock alive, runs COMMAND-LINE and gives its exit
+//                                    code
+// The lock is the one the command takes where the system has no private namespaces (Wine): the
+// mutex Local\OrvaneDefaultLogon-SID. Where the command finds private namespaces, "hold" does not
+// hold it, and a test that expects it held fails.
 //
 // Exit code 2 means a call failed; its error is printed on standard error.
 #include <windows.h>
+#include <sddl.h>
 #include <tlhelp32.h>
 #include <wincred.h>
 #include <winternl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -129,6 +139,62 @@ int cmdline(const char* image) {
     return found > 0 ? 0 : 1;
 }
 
+HANDLE openLock() {
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) return nullptr;
+    alignas(TOKEN_USER) unsigned char buffer[256];
+    DWORD size = 0;
+    const BOOL read = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+    CloseHandle(token);
+    char* sid = nullptr;
+    if (read == 0 ||
+        ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid) == 0)
+        return nullptr;
+    const std::string name = std::string("Local\\OrvaneDefaultLogon-") + sid;
+    LocalFree(sid);
+    return CreateMutexA(nullptr, FALSE, name.c_str());
+}
+
+int hold(const char* seconds) {
+    HANDLE lock = openLock();
+    if (lock == nullptr) return failed("opening the lock");
+    if (WaitForSingleObject(lock, INFINITE) != WAIT_OBJECT_0) return failed("taking the lock");
+    std::printf("held\n");
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(std::atoi(seconds)) * 1000);
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+    return 0;
+}
+
+DWORD WINAPI takeAndEnd(void* lock) {
+    WaitForSingleObject(static_cast<HANDLE>(lock), INFINITE);
+    return 0;  // ends holding it: the lock is abandoned
+}
+
+int abandon(const char* commandLine) {
+    HANDLE lock = openLock();
+    if (lock == nullptr) return failed("opening the lock");
+    HANDLE thread = CreateThread(nullptr, 0, takeAndEnd, lock, 0, nullptr);
+    if (thread == nullptr) return failed("CreateThread");
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    std::string line = commandLine;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &process) == 0)
+        return failed("CreateProcessA");
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 2;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CloseHandle(lock);
+    return static_cast<int>(code);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -137,9 +203,11 @@ int main(int argc, char* argv[]) {
     if (argc == 3 && std::strcmp(argv[1], "count") == 0) return count(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "names") == 0) return names(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "cmdline") == 0) return cmdline(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return hold(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "abandon") == 0) return abandon(argv[2]);
     std::fprintf(
         stderr,
         "usage: credcheck get TARGET | put TARGET USER BLOB | count FILTER | names FILTER | "
-        "cmdline IMAGE\n");
+        "cmdline IMAGE | hold SECONDS | abandon COMMAND-LINE\n");
     return 2;
 }

@@ -7,37 +7,17 @@
 set -u
 # shellcheck source=../sandbox/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../sandbox/common.sh"
+# shellcheck source=assert_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/assert_lib.sh"
 
 : "${ORVLOGON:?ORVLOGON must name the built orvlogon}"
 export LC_ALL=C
 
-E2E_PASSED=0
-E2E_FAILED=0
-E2E_CASE="(no case)"
 E2E_RUNS=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-runs.XXXXXX")
 E2E_RUN_COUNT=0
 E2E_SECRETS=()          # every password the script gave the command
 # Removed last, after whatever else the script set to run when it ends.
 on_exit 'rm -rf "$E2E_RUNS"'
-
-# Names the case that the following checks belong to; a failure names it.
-case_name() { E2E_CASE="$*"; }
-
-pass() { E2E_PASSED=$((E2E_PASSED + 1)); }
-fail() {
-    E2E_FAILED=$((E2E_FAILED + 1))
-    printf 'FAIL [%s] %s\n' "$E2E_CASE" "$*"
-}
-
-# check DESCRIPTION EXPECTED ACTUAL
-check() {
-    if [[ "$2" == "$3" ]]; then pass; else fail "$1: expected <$2>, got <$3>"; fi
-}
-
-# check_contains DESCRIPTION NEEDLE HAYSTACK
-check_contains() {
-    if [[ "$3" == *"$2"* ]]; then pass; else fail "$1: <$2> not in <$3>"; fi
-}
 
 # Reads a whole file into the variable named $1, trailing line ends included.
 read_exact() {
@@ -154,8 +134,7 @@ check_no_secret_in() {
 e2e_finish() {
     case_name "no password in any output"
     check_no_secret_in "$E2E_RUNS" "the command's output"
-    printf '%d passed, %d failed\n' "$E2E_PASSED" "$E2E_FAILED"
-    [[ $E2E_FAILED -eq 0 ]]
+    assert_finish
     exit
 }
 
@@ -184,15 +163,5 @@ vault_secret() {
     timeout -k 10 120 secret-tool lookup "$@" >"$file"
 }
 
-# Texts of the catalogue messages the scripts expect.
-MSG_87() { printf 'The argument "%s" is not accepted. After the system name give /u and a user ID, /p and a password, or /c.' "$1"; }
-MSG_1421='The user ID after /u is too long. A user ID has at most 10 bytes.'
-MSG_1422='The password after /p is too long. A password has at most 256 bytes.'
-MSG_1441='The default logon of the system has been set.'
-MSG_1442='The user ID is missing. After the system name give /u followed by the user ID. orvlogon /? shows how to use the command.'
-MSG_1443='The password is missing. Give /p followed by the password. orvlogon /? shows how to use the command.'
-MSG_1463='The default logon has been cleared.'
-MSG_1464='The default logon could not be set: '
-MSG_1465='The default logon could not be cleared: '
-MSG_1468='The change has not been recorded: '
-MSG_1466='The system name is too long. A system name has at most 235 bytes.'
+# shellcheck source=messages_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/messages_lib.sh"

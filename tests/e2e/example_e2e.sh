@@ -51,7 +51,7 @@ cmake -S "$examples" -B "$cm_build" -DCMAKE_PREFIX_PATH="$tree" -DCMAKE_CXX_COMP
 check "built" 0 "$?"
 check "found the tree's package" "$INSTALLED_LIBDIR/cmake/orvcore" \
     "$(realpath -m "$(sed -n 's/^orvcore_DIR:PATH=//p' "$cm_build/CMakeCache.txt")")"
-[[ $E2E_FAILED -eq 0 ]] || { cat "$E2E_RUNS/pc.log" "$E2E_RUNS/cmake.log"; e2e_finish; }
+[[ $(assert_failed) -eq 0 ]] || { cat "$E2E_RUNS/pc.log" "$E2E_RUNS/cmake.log"; e2e_finish; }
 
 sandbox_start
 orv sys-example /u exuser /p Pw-Hyg-Example-4242

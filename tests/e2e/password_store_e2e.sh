@@ -29,16 +29,7 @@ check "modes of the folders" "700 700" "$(stat -c %a "$STORE/orvane" "$STORE/orv
 check "mode of the entry" 600 "$(stat -c %a "$STORE/orvane/SYS1/USER1.gpg")"
 check "no temporary file left" "" "$(find "$STORE" -name '.orvlogon-*')"
 
-case_name "set again: one entry per system, the last set wins"
-# user ID | password; each row sets SYS1 again.
-for row in "user2|$PW2" "User2|$PW3" "user1|$PW1"; do
-    user=${row%%|*} pw=${row#*|}
-    orv Sys1 /p "$pw" /u "$user"
-    expect_run 0 "$MSG_1441" ""
-    check "entries after set by $user" "orvane/SYS1/${user^^}" "$(store_entries)"
-    check "pass show after set by $user" same "$(store_secret "orvane/SYS1/${user^^}" "$pw")"
-    check "the read after set by $user" "${user^^} same" "$(logon_read SYS1 "$pw")"
-done
+# Setting again and clearing one are the vault contract's (contract/).
 
 case_name "names the store must escape come back unchanged"
 # system name | user ID | the entry's path in the store
@@ -68,19 +59,6 @@ for row in "${names[@]}"; do
 done
 check "nothing outside orvane/ was made" "$(printf '.gpg-id\norvane')" "$(ls -A "$STORE" | LC_ALL=C sort)"
 
-case_name "clear one system: whatever the user ID, other systems stay"
-for args in "/c" "/C" "/u user1 /c" "/c /u someone" "/p Pw-Hyg-unused-58 /c"; do
-    orv sys1 /u user1 /p "$PW1"
-    orv sys2 /u user2 /p "$PW2"
-    # shellcheck disable=SC2086
-    orv sYs1 $args
-    expect_run 0 "$MSG_1463" ""
-    check "entries after sys1 ${args//Pw-Hyg-unused-58/PASSWORD}" "orvane/SYS2/USER2" "$(store_entries)"
-    check "the read of the cleared system" none "$(logon_read sys1 -)"
-    check "the folder of the cleared system" "" "$(ls "$STORE/orvane" | grep -x SYS1)"
-done
-E2E_SECRETS+=("Pw-Hyg-unused-58")
-
 case_name "clear all removes the default logons, nothing else of the store"
 printf '%s\n' "Pw-Hyg-other-entry-4711" | command pass insert -m mail/example >/dev/null
 printf '%s\n' "Pw-Hyg-own-entry-0815" | command pass insert -m orvane-notes/x >/dev/null
@@ -94,13 +72,6 @@ check "the other entries" "same same" \
 check "the store's key list" "$GPG_KEY" "$(cat "$STORE/.gpg-id")"
 check "the read after clear all" none "$(logon_read sys1 -)"
 E2E_SECRETS+=(Pw-Hyg-other-entry-4711 Pw-Hyg-own-entry-0815)
-
-case_name "clearing what is not stored succeeds"
-for args in "ghost /c" "/c"; do
-    # shellcheck disable=SC2086
-    orv $args
-    expect_run 0 "$MSG_1463" ""
-done
 
 case_name "system names of 235 bytes are kept"
 name235=$(printf 'n%.0s' {1..235})

@@ -16,8 +16,8 @@ hives=$(cd "$(dirname "$0")" && pwd)/hives
 work=$(mktemp -d "${TMPDIR:-/tmp}/orv-providers-e2e.XXXXXX") || exit 1
 on_exit "chmod -R u+w '$work' 2>/dev/null; rm -rf '$work'"
 
-passed=0
-failed=0
+# shellcheck source=assert_lib.sh
+. "$(dirname "$0")/assert_lib.sh"
 
 heading='Network providers registered on this machine:'
 
@@ -28,9 +28,9 @@ prefix() {
     printf '%s\n' "$work/$1"
 }
 
-# check NAME EXIT STDOUT [VAR=VALUE...] -- ARGS...: runs orvlogon with exactly the given
+# check_listing NAME EXIT STDOUT [VAR=VALUE...] -- ARGS...: runs orvlogon with exactly the given
 # environment (and PATH) and the given arguments.
-check() {
+check_listing() {
     local name=$1 want_exit=$2 want_out=$3
     shift 3
     local vars=()
@@ -45,28 +45,14 @@ check() {
     printf '%s' "$want_out" >"$work/want"
     if [[ $got_exit == "$want_exit" ]] && cmp -s "$work/want" "$work/out" && [[ ! -s $work/err ]]
     then
-        passed=$((passed + 1))
-        echo "ok   $name"
+        pass "$name"
     else
-        failed=$((failed + 1))
-        echo "FAIL $name: exit $got_exit, wanted $want_exit"
+        fail "$name: exit $got_exit, wanted $want_exit"
         diff -u "$work/want" "$work/out" | sed 's/^/     /'
         sed 's/^/     stderr: /' "$work/err"
     fi
 }
 
-# expect NAME COMMAND...: passes when the command succeeds.
-expect() {
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-        echo "ok   $name"
-    else
-        failed=$((failed + 1))
-        echo "FAIL $name"
-    fi
-}
 
 nothing_listed="$heading"$'\n\n'
 listed="$heading"$'\n\n'\
@@ -77,42 +63,42 @@ listed="$heading"$'\n\n'\
 '  Name: Delta'$'\n\n'
 
 listing=$(prefix listing listing.reg)
-check "lists the providers in order" 0 "$listed" WINEPREFIX="$listing" -- /d
-check "/D in capitals" 0 "$listed" WINEPREFIX="$listing" -- /D
-check "arguments after /d are not read" 0 "$listed" WINEPREFIX="$listing" -- /d /u x
-check "Order key missing" 20 "$nothing_listed" WINEPREFIX="$(prefix no-order no_order.reg)" -- /d
-check "Order key without values" 0 "$nothing_listed" \
+check_listing "lists the providers in order" 0 "$listed" WINEPREFIX="$listing" -- /d
+check_listing "/D in capitals" 0 "$listed" WINEPREFIX="$listing" -- /D
+check_listing "arguments after /d are not read" 0 "$listed" WINEPREFIX="$listing" -- /d /u x
+check_listing "Order key missing" 20 "$nothing_listed" WINEPREFIX="$(prefix no-order no_order.reg)" -- /d
+check_listing "Order key without values" 0 "$nothing_listed" \
     WINEPREFIX="$(prefix empty-order empty_order.reg)" -- /d
 mkdir -p "$work/empty-prefix"
-check "prefix without system.reg" 20 "$nothing_listed" WINEPREFIX="$work/empty-prefix" -- /d
-check "prefix folder missing" 20 "$nothing_listed" WINEPREFIX="$work/not-there" -- /d
-check "file without Wine's header" 20 "$nothing_listed" \
+check_listing "prefix without system.reg" 20 "$nothing_listed" WINEPREFIX="$work/empty-prefix" -- /d
+check_listing "prefix folder missing" 20 "$nothing_listed" WINEPREFIX="$work/not-there" -- /d
+check_listing "file without Wine's header" 20 "$nothing_listed" \
     WINEPREFIX="$(prefix no-header no_header.reg)" -- /d
 mkdir -p "$work/dir-prefix/system.reg"
-check "system.reg a folder" 20 "$nothing_listed" WINEPREFIX="$work/dir-prefix" -- /d
+check_listing "system.reg a folder" 20 "$nothing_listed" WINEPREFIX="$work/dir-prefix" -- /d
 mkdir -p "$work/fifo-prefix"
 mkfifo "$work/fifo-prefix/system.reg"
-check "system.reg a FIFO that no one writes" 20 "$nothing_listed" \
+check_listing "system.reg a FIFO that no one writes" 20 "$nothing_listed" \
     WINEPREFIX="$work/fifo-prefix" -- /d
 : >"$work/empty-prefix/system.reg"
-check "empty system.reg" 20 "$nothing_listed" WINEPREFIX="$work/empty-prefix" -- /d
+check_listing "empty system.reg" 20 "$nothing_listed" WINEPREFIX="$work/empty-prefix" -- /d
 
 # Without WINEPREFIX, Wine's prefix is ~/.wine.
 mkdir -p "$work/home/.wine"
 cp "$hives/listing.reg" "$work/home/.wine/system.reg"
-check "~/.wine without WINEPREFIX" 0 "$listed" HOME="$work/home" -- /d
-check "WINEPREFIX wins over ~/.wine" 20 "$nothing_listed" \
+check_listing "~/.wine without WINEPREFIX" 0 "$listed" HOME="$work/home" -- /d
+check_listing "WINEPREFIX wins over ~/.wine" 20 "$nothing_listed" \
     HOME="$work/home" WINEPREFIX="$work/empty-prefix" -- /d
-check "neither WINEPREFIX nor HOME" 20 "$nothing_listed" -- /d
-check "relative WINEPREFIX, which Wine refuses" 20 "$nothing_listed" \
+check_listing "neither WINEPREFIX nor HOME" 20 "$nothing_listed" -- /d
+check_listing "relative WINEPREFIX, which Wine refuses" 20 "$nothing_listed" \
     HOME="$work/home" WINEPREFIX=home/.wine -- /d
 
 # The hive is only read: the prefix, made read-only, is left exactly as it was.
 chmod -R a-w "$listing"
 before=$(cd "$listing" && ls -la --time-style=full-iso . && sha256sum system.reg)
-check "read-only prefix" 0 "$listed" WINEPREFIX="$listing" -- /d
+check_listing "read-only prefix" 0 "$listed" WINEPREFIX="$listing" -- /d
 after=$(cd "$listing" && ls -la --time-style=full-iso . && sha256sum system.reg)
-expect "prefix unchanged by the listing" test "$before" == "$after"
+check_cmd "prefix unchanged by the listing" test "$before" == "$after"
 
 if [[ ${ORV_E2E_WINE:-1} != 0 ]] && command -v wine >/dev/null && command -v wineboot >/dev/null
 then
@@ -128,9 +114,8 @@ then
     reg 'HKLM\System\CurrentControlSet\Services\Real\NetworkProvider' /v ProviderPath \
         /t REG_EXPAND_SZ /d '%SystemRoot%\system32\real.dll'
     wine_stop
-    check "a prefix Wine made" 0 "$heading"$'\n\n''  Name: Réal "provider"'$'\n'\
+    check_listing "a prefix Wine made" 0 "$heading"$'\n\n''  Name: Réal "provider"'$'\n'\
 '  ProviderPath: %SystemRoot%\system32\real.dll'$'\n\n' WINEPREFIX="$real" -- /d
 fi
 
-echo "$passed passed, $failed failed"
-[[ $failed == 0 ]]
+assert_finish

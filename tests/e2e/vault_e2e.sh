@@ -35,50 +35,8 @@ check "item" "system=SüD-BüRO user=BäR label=$(label SüD-BüRO)" "$(vault_it
 orv "süd-büro" /c
 check "items after clearing it" "system=SYS1 user=USER1 label=$(label SYS1)" "$(vault_items)"
 
-case_name "set again: one item per system, the last set wins"
-# user ID, password; each row sets SYS1 again.
-rows=("user2|$PW2" "User2|$PW3" "user1|$PW1")
-for row in "${rows[@]}"; do
-    user=${row%%|*} pw=${row#*|}
-    orv Sys1 /p "$pw" /u "$user"
-    expect_run 0 "$MSG_1441" ""
-    check "items after set by $user" "system=SYS1 user=${user^^} label=$(label SYS1)" "$(vault_items system SYS1)"
-    expect_secret SYS1 "$pw"
-done
-
-case_name "clear one system: whatever the user ID, other systems stay"
-# Arguments after the system name of each clear.
-clears=("/c" "/C" "/u user1 /c" "/c /u someone" "/p Pw-Hyg-unused-58 /c")
-for args in "${clears[@]}"; do
-    orv sys1 /u user1 /p "$PW1"
-    orv sys2 /u user2 /p "$PW2"
-    # shellcheck disable=SC2086
-    orv sYs1 $args
-    expect_run 0 "$MSG_1463" ""
-    check "items after sys1 $args" "system=SYS2 user=USER2 label=$(label SYS2)" "$(vault_items)"
-done
-E2E_SECRETS+=("Pw-Hyg-unused-58")
-
-case_name "clear all leaves another application's secrets alone"
-printf '%s' "Pw-Hyg-other-app-4711" | secret-tool store --label="Another application" \
-    system SYS1 user USER1
-printf '%s' "Pw-Hyg-generic-0815" | secret-tool store --label="Generic item" service orv-test
-orv sys1 /u user1 /p "$PW1"
-orv sys3 /u user3 /p "$PW3"
+# Setting again, clearing one and clearing all are the vault contract's (contract/).
 orv /c
-expect_run 0 "$MSG_1463" ""
-check "items after clear all" "" "$(vault_items)"
-vault_secret "$secret_file" system SYS1 user USER1
-check "the other application's secret" "Pw-Hyg-other-app-4711" "$(cat "$secret_file")"
-vault_secret "$secret_file" service orv-test
-check "the generic secret" "Pw-Hyg-generic-0815" "$(cat "$secret_file")"
-
-case_name "clearing what is not stored succeeds"
-for args in "ghost /c" "/c"; do
-    # shellcheck disable=SC2086
-    orv $args
-    expect_run 0 "$MSG_1463" ""
-done
 
 case_name "system names of 235 bytes are kept, 236 bytes are refused"
 name235=$(printf 'n%.0s' {1..235})
@@ -132,23 +90,7 @@ orv $'caf\xe9' /c
 expect_run 0 "$MSG_1463" ""
 check "items" "$before" "$(vault_items)"
 
-case_name "an item that another program stored for a system gives way to a set"
-# Its generation is none that the command writes: text that sorts after every one of ours, a
-# time past any clock, none at all.
-for generation in zzz 99999999999999999999-ffffffffffffffff ""; do
-    printf '%s' Pw-Hyg-Foreign-31 | timeout -k 10 120 secret-tool store --label=foreign \
-        xdg:schema "$ORV_SCHEMA" system FOREIGN user OTHERUSER ${generation:+generation "$generation"}
-    orv foreign /u newuser /p Pw-Hyg-Foreign-32
-    expect_run 0 "$MSG_1441" ""
-    check "items after a foreign generation <$generation>" \
-        "system=FOREIGN user=NEWUSER label=$(label FOREIGN)" "$(vault_items system FOREIGN)"
-    expect_secret FOREIGN Pw-Hyg-Foreign-32
-    orv foreign /c
-done
-# The last look into the vault holds a password of this script's list, which the final scan
-# of the runs' files must not find.
 rm -f "$secret_file"
-E2E_SECRETS+=(Pw-Hyg-Foreign-31 Pw-Hyg-Foreign-32)
 
 case_name "a locked keyring fails instead of prompting, and keeps what it holds"
 sandbox_lock_keyring

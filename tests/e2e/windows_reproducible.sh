@@ -10,13 +10,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?usage: windows_reproducible.sh BUILD_WIN}" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-reproducible.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-check() {  # check DESCRIPTION EXPECTED ACTUAL
-    if [ "$2" == "$3" ]; then passed=$((passed + 1)); else
-        failed=$((failed + 1))
-        printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
-    fi
-}
+# shellcheck source=assert_lib.sh
+. "$root/tests/e2e/assert_lib.sh"
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 
 other=$work/a/folder/of/another/length/build
@@ -24,7 +19,7 @@ if cmake -S "$root" -B "$other" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$(cache CMAKE_T
          -DCMAKE_BUILD_TYPE="$(cache CMAKE_BUILD_TYPE)" -DORV_BUILD_TESTS=OFF >"$work/build.log" 2>&1 &&
    cmake --build "$other" --parallel "${ORV_JOBS:-2}" --target orvlogon orvcore orvcomsg \
          >>"$work/build.log" 2>&1; then
-    passed=$((passed + 1))
+    pass
 else
     tail -n 30 "$work/build.log"
     check "the second build" built failed
@@ -51,5 +46,4 @@ for f in orvlogon.exe orvcore.dll orvcomsg.dll; do
     check "$f: no build time in its PE header" 0 \
         "$(date -u +%s -d "$(x86_64-w64-mingw32-objdump -p "$build/$f" | sed -n 's/^Time\/Date\t\t//p')")"
 done
-printf '%d passed, %d failed\n' "$passed" "$failed"
-[ "$failed" -eq 0 ]
+assert_finish

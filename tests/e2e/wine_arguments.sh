@@ -26,8 +26,8 @@ names() { credcheck names "$prefix*" | sort | tr '\n' ' '; }
 out=$work/out err=$work/err
 
 # A logon that a wrongly taken "/c" would clear.
-orv_run "$out" "$err" KEEP /u keeper /p Pw-Hyg-keep
-orv_check "a logon to keep is set" [ "$(names)" = "${prefix}KEEP " ]
+wine_orv_run "$out" "$err" KEEP /u keeper /p Pw-Hyg-keep
+check_cmd "a logon to keep is set" [ "$(names)" = "${prefix}KEEP " ]
 
 # name | arguments (tab-separated)
 refused=(
@@ -47,41 +47,41 @@ refused=(
 for row in "${refused[@]}"; do
     name=${row%%|*}
     IFS=$'\t' read -r -a args <<<"${row#*|}"
-    orv_run "$out" "$err" "${args[@]}"
+    wine_orv_run "$out" "$err" "${args[@]}"
     code=$?
     problems=
     [ "$code" = 20 ] || problems+=" exit $code, wanted 20;"
     [ "$(orv_unix_text "$out")" = "" ] || problems+=" standard output not empty;"
     [ "$(orv_unix_text "$err")" = "$not_held" ] || problems+=" not message 1467: $(orv_unix_text "$err");"
     [ "$(names)" = "${prefix}KEEP " ] || problems+=" stored logons now: $(names);"
-    if [ -z "$problems" ]; then orv_pass "refused: $name"; else orv_fail "refused: $name:$problems"; fi
+    if [ -z "$problems" ]; then pass "refused: $name"; else fail "refused: $name:$problems"; fi
 done
 
 # An argument outside the code page counts only where the command reads it: the first argument
 # chooses, and of several faults the leftmost wins, as on Linux.
 mc_text() { sed -n "/^MessageId=$1\$/,/^\.\$/p" "$root/core/orvcomsg.mc" | sed '1,3d;$d'; }
 usage_text=$(orv_unix_text "$root/tests/e2e/expected/usage.txt")
-orv_run "$out" "$err" '/?' 日本
+wine_orv_run "$out" "$err" '/?' 日本
 code=$?
-orv_check "/? before an argument outside the code page: exit 0" [ "$code" = 0 ]
-orv_check "/? before an argument outside the code page: the usage text" \
+check_cmd "/? before an argument outside the code page: exit 0" [ "$code" = 0 ]
+check_cmd "/? before an argument outside the code page: the usage text" \
     [ "$(orv_unix_text "$out")" = "$usage_text" ]
-orv_run "$out" "$err" KEEP /x 日本
+wine_orv_run "$out" "$err" KEEP /x 日本
 code=$?
-orv_check "/x before an argument outside the code page: exit 20" [ "$code" = 20 ]
-orv_check "/x before an argument outside the code page: message 87 for /x" \
+check_cmd "/x before an argument outside the code page: exit 20" [ "$code" = 20 ]
+check_cmd "/x before an argument outside the code page: message 87 for /x" \
     [ "$(orv_unix_text "$err")" = "$(mc_text 87 | sed 's|%1|/x|')" ]
-orv_check "/x before an argument outside the code page: the logon kept" [ "$(names)" = "${prefix}KEEP " ]
+check_cmd "/x before an argument outside the code page: the logon kept" [ "$(names)" = "${prefix}KEEP " ]
 
 # Letters of the code page are kept exactly: é is one byte, 0xe9, in the name, the user ID and
 # the password, and the system name is upper-cased in ASCII only.
-orv_run "$out" "$err" 'sysÉ' /u 'usé' /p 'Pw-Hyg-é'
-orv_check "set with letters of the code page" [ $? = 0 ]
+wine_orv_run "$out" "$err" 'sysÉ' /u 'usé' /p 'Pw-Hyg-é'
+check_cmd "set with letters of the code page" [ $? = 0 ]
 got=$(credcheck get "${prefix}SYSÉ")
-orv_check "stored under the name as typed, upper-cased in ASCII" \
+check_cmd "stored under the name as typed, upper-cased in ASCII" \
     [ "$(credcheck names "$prefix*" | grep -c 'SYSÉ$')" = 1 ]
-orv_check "user ID byte for byte" grep -qx 'user=USé' <<<"$(iconv -f CP1252 -t UTF-8 <<<"$got")"
-orv_check "password byte for byte" grep -qx "blob=$(printf 'Pw-Hyg-\xe9' | od -An -tx1 | tr -d ' \n')" \
+check_cmd "user ID byte for byte" grep -qx 'user=USé' <<<"$(iconv -f CP1252 -t UTF-8 <<<"$got")"
+check_cmd "password byte for byte" grep -qx "blob=$(printf 'Pw-Hyg-\xe9' | od -An -tx1 | tr -d ' \n')" \
     <<<"$got"
 
 # The Credential Manager takes SYSé and SYSÉ for one target; the command takes them for two
@@ -90,22 +90,22 @@ orv_check "password byte for byte" grep -qx "blob=$(printf 'Pw-Hyg-\xe9' | od -A
 message_start() { sed -n "/^MessageId=$1\$/,/^\.\$/p" "$root/core/orvcomsg.mc" | sed -n '4s/%1.*//p'; }
 for op in "1464|/u	other	/p	Pw-Hyg-other" "1465|/c"; do
     IFS=$'\t' read -r -a args <<<"${op#*|}"
-    orv_run "$out" "$err" 'sysé' "${args[@]}"
+    wine_orv_run "$out" "$err" 'sysé' "${args[@]}"
     code=$?
-    orv_check "a name Windows folds to another, ${args[0]}: exit 20" [ "$code" = 20 ]
-    orv_check "a name Windows folds to another, ${args[0]}: message ${op%%|*}" \
+    check_cmd "a name Windows folds to another, ${args[0]}: exit 20" [ "$code" = 20 ]
+    check_cmd "a name Windows folds to another, ${args[0]}: message ${op%%|*}" \
         grep -qF "$(message_start "${op%%|*}")" <<<"$(orv_unix_text "$err")"
-    orv_check "a name Windows folds to another, ${args[0]}: the other logon kept" \
+    check_cmd "a name Windows folds to another, ${args[0]}: the other logon kept" \
         grep -qx 'user=USé' <<<"$(credcheck get "${prefix}SYSÉ" | iconv -f CP1252 -t UTF-8)"
 done
 
 # Clear all reads nothing after "/c": an argument outside the code page there changes nothing.
-orv_run "$out" "$err" /c 日本
+wine_orv_run "$out" "$err" /c 日本
 code=$?
-orv_check "/c before an argument outside the code page: exit 0" [ "$code" = 0 ]
-orv_check "/c before an argument outside the code page: message 1463" \
+check_cmd "/c before an argument outside the code page: exit 0" [ "$code" = 0 ]
+check_cmd "/c before an argument outside the code page: message 1463" \
     [ "$(orv_unix_text "$out")" = "$(mc_text 1463)" ]
-orv_check "/c before an argument outside the code page: every logon cleared" [ "$(names)" = "" ]
+check_cmd "/c before an argument outside the code page: every logon cleared" [ "$(names)" = "" ]
 
 # A console decodes what it is given in its own (OEM) code page: the command writes to it in
 # UTF-16, so that é (0xe9 in the ANSI code page) shows as é, not as the OEM code page's Θ. Under
@@ -114,13 +114,13 @@ orv_check "/c before an argument outside the code page: every logon cleared" [ "
 if command -v script >/dev/null; then
     shown=$(cd "$WINEPREFIX/drive_c" && timeout -k 10 120 script -qec \
         "wine '$ORV_INSTALLED/orvlogon.exe' sys1 /é" /dev/null </dev/null 2>&1)
-    orv_check "a console shows é of an argument as é" grep -qF '"/é"' <<<"$shown"
+    check_cmd "a console shows é of an argument as é" grep -qF '"/é"' <<<"$shown"
     shows_no_theta() { ! grep -qF Θ <<<"$shown"; }
-    orv_check "a console shows no Θ for é" shows_no_theta
-    orv_run "$out" "$err" sys1 /é
-    orv_check "a file gets é as the code page's byte 0xe9" env LC_ALL=C grep -qF $'"/\xe9"' "$err"
+    check_cmd "a console shows no Θ for é" shows_no_theta
+    wine_orv_run "$out" "$err" sys1 /é
+    check_cmd "a file gets é as the code page's byte 0xe9" env LC_ALL=C grep -qF $'"/\xe9"' "$err"
 else
-    orv_fail "the console: script (package bsdutils) is not installed"
+    fail "the console: script (package bsdutils) is not installed"
 fi
 
 # Started with no standard handles at all (a service, a scheduled task): set and clear still do
@@ -131,13 +131,13 @@ nohandles_exe=$work/nohandles.exe
     "$orv_e2e_dir/nohandles.cpp" || { echo "nohandles.cpp does not build" >&2; exit 1; }
 no_handles() { (cd "$WINEPREFIX/drive_c" && wine "$nohandles_exe" "C:\\Program Files\\Orvane\\orvlogon.exe" "$@" </dev/null >/dev/null 2>&1); }
 no_handles NOHANDLES /u u /p Pw-Hyg-nohandles
-orv_check "set without standard handles: exit 0" [ $? = 0 ]
-orv_check "set without standard handles: the logon stored" grep -qx 'user=U' <<<"$(credcheck get "${prefix}NOHANDLES")"
+check_cmd "set without standard handles: exit 0" [ $? = 0 ]
+check_cmd "set without standard handles: the logon stored" grep -qx 'user=U' <<<"$(credcheck get "${prefix}NOHANDLES")"
 no_handles NOHANDLES /c
-orv_check "clear without standard handles: exit 0" [ $? = 0 ]
-orv_check "clear without standard handles: the logon gone" [ "$(names)" = "" ]
+check_cmd "clear without standard handles: exit 0" [ $? = 0 ]
+check_cmd "clear without standard handles: the logon gone" [ "$(names)" = "" ]
 no_handles NOHANDLES /x
-orv_check "an argument error without standard handles: exit 20" [ $? = 20 ]
+check_cmd "an argument error without standard handles: exit 20" [ $? = 20 ]
 
 # The command line another process reads, while the command is held at its first message: its
 # standard error is a pipe with no room left.
@@ -157,11 +157,11 @@ for ((tries = 0; tries < 400; tries++)); do
 done
 shows_no_argument() { [ -n "$line" ] && [[ $line != *WINEHELD* ]]; }
 shows_no_password() { [[ $line != *Pw-Hyg-wine-held* ]]; }
-orv_check "the command line shows the command" grep -qi 'orvlogon.exe' <<<"$line"
-orv_check "the command line shows no argument once they are read (waited 20 s)" shows_no_argument
-orv_check "the command line shows no password" shows_no_password
+check_cmd "the command line shows the command" grep -qi 'orvlogon.exe' <<<"$line"
+check_cmd "the command line shows no argument once they are read (waited 20 s)" shows_no_argument
+check_cmd "the command line shows no password" shows_no_password
 kill -KILL "$held" 2>/dev/null
 wait "$held" 2>/dev/null
 exec {hold}>&-
 
-orv_summary
+assert_finish

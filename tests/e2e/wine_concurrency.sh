@@ -23,7 +23,6 @@ set -u
 wine_test_start wine-load "wine_concurrency.sh BUILD_WIN" "$@"
 orv_build_credcheck
 prefix='Orvane/Security/'
-hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
 # state SYSTEM: "user=U blob=HEX" of its credential, or "none".
 state() {
     local got
@@ -33,63 +32,63 @@ state() {
 
 # finish NAME: waits for the run and checks that it ended 0 with nothing on standard error.
 finish() {
-    orv_await "$1"
+    wine_orv_await "$1"
     rc=$?
-    orv_check "$1 ended 0" test "$rc" = 0
-    orv_check "$1 wrote no error" test ! -s "$work/$1.err"
+    check_cmd "$1 ended 0" test "$rc" = 0
+    check_cmd "$1 wrote no error" test ! -s "$work/$1.err"
 }
 
 credcheck put Other/App/load someone "Pw-Hyg-WineOther" >/dev/null
 other_untouched() {
-    orv_check "$1: the other application's credential" \
+    check_cmd "$1: the other application's credential" \
         test "$(credcheck get Other/App/load | tr '\n' ' ')" = \
         "user=someone blob=$(hex Pw-Hyg-WineOther) persist=2 "
 }
 
 # 1. Distinct systems, half set and half cleared, all at once.
-for i in $(seq 33 64); do orv_run "$work/old.out" "$work/old.err" "PAR$i" /u "old$i" /p "Pw-Hyg-WOld-$i"; done
+for i in $(seq 33 64); do wine_orv_run "$work/old.out" "$work/old.err" "PAR$i" /u "old$i" /p "Pw-Hyg-WOld-$i"; done
 for i in $(seq 1 64); do
-    if ((i <= 32)); then orv_launch "par$i" "PAR$i" /u "user$i" /p "Pw-Hyg-WPar-$i"; else orv_launch "par$i" "par$i" /c; fi
+    if ((i <= 32)); then wine_orv_launch "par$i" "PAR$i" /u "user$i" /p "Pw-Hyg-WPar-$i"; else wine_orv_launch "par$i" "par$i" /c; fi
 done
 for i in $(seq 1 64); do
     finish "par$i"
     if ((i <= 32)); then
-        orv_check "PAR$i after its set" test "$(state "PAR$i")" = "user=USER$i blob=$(hex "Pw-Hyg-WPar-$i") "
+        check_cmd "PAR$i after its set" test "$(state "PAR$i")" = "user=USER$i blob=$(hex "Pw-Hyg-WPar-$i") "
     else
-        orv_check "PAR$i after its clear" test "$(state "PAR$i")" = none
+        check_cmd "PAR$i after its clear" test "$(state "PAR$i")" = none
     fi
 done
 other_untouched "64 runs at once"
 
 # 2. Clear all racing sets.
 if [ "${ORV_WINE_LOAD:-0}" = 1 ]; then
-    orv_run "$work/c.out" "$work/c.err" /c
+    wine_orv_run "$work/c.out" "$work/c.err" /c
     for i in $(seq 1 16); do
-        orv_run "$work/b.out" "$work/b.err" "BEFORE$i" /u before /p "Pw-Hyg-WBefore-$i"
+        wine_orv_run "$work/b.out" "$work/b.err" "BEFORE$i" /u before /p "Pw-Hyg-WBefore-$i"
     done
     for i in $(seq 1 32); do
-        orv_launch "race$i" "RACE$i" /u "user$i" /p "Pw-Hyg-WRace-$i"
-        if ((i == 8 || i == 24)); then orv_launch "clear-all$i" /c; fi
+        wine_orv_launch "race$i" "RACE$i" /u "user$i" /p "Pw-Hyg-WRace-$i"
+        if ((i == 8 || i == 24)); then wine_orv_launch "clear-all$i" /c; fi
     done
     finish clear-all8
     finish clear-all24
     for i in $(seq 1 32); do
         finish "race$i"
         now=$(state "RACE$i")
-        orv_check "RACE$i holds its set's logon or nothing" \
+        check_cmd "RACE$i holds its set's logon or nothing" \
             test "$now" = none -o "$now" = "user=USER$i blob=$(hex "Pw-Hyg-WRace-$i") "
     done
     for i in $(seq 1 16); do
-        orv_check "BEFORE$i after clear all" test "$(state "BEFORE$i")" = none
+        check_cmd "BEFORE$i after clear all" test "$(state "BEFORE$i")" = none
     done
     other_untouched "clear all racing sets"
 fi
 
-orv_run "$work/c.out" "$work/c.err" /c
-orv_check "a quiet clear all afterwards leaves no default logon" \
+wine_orv_run "$work/c.out" "$work/c.err" /c
+check_cmd "a quiet clear all afterwards leaves no default logon" \
     test "$(credcheck count "$prefix*")" = 0
 other_untouched "after a quiet clear all"
 
 # No run's output holds a password.
-orv_check "no password in any output" test -z "$(grep -l 'Pw-Hyg-' "$work"/*.out "$work"/*.err 2>/dev/null)"
-orv_summary
+check_cmd "no password in any output" test -z "$(grep -l 'Pw-Hyg-' "$work"/*.out "$work"/*.err 2>/dev/null)"
+assert_finish

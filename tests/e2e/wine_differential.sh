@@ -148,7 +148,7 @@ scenarios=(
 for scenario in "${scenarios[@]}"; do
     reset_registry
     "$scenario"
-    orv_run "$work/win-out" "$work/win-err" /d
+    wine_orv_run "$work/win-out" "$work/win-err" /d
     win_code=$?
     # The Linux build reads the hive file, which the wineserver writes when it ends.
     wine_flush
@@ -161,12 +161,14 @@ for scenario in "${scenarios[@]}"; do
     if [ "$win_code" = "$linux_code" ] &&
         cmp -s "$work/win-out.utf8" "$work/linux-out" &&
         cmp -s "$work/win-err.utf8" "$work/linux-err"; then
-        orv_pass "/d agrees with Wine: $name"
+        pass "/d agrees with Wine: $name"
     else
-        orv_fail "/d agrees with Wine: $name (exit $win_code under Wine, $linux_code on Linux)"
+        fail "/d agrees with Wine: $name (exit $win_code under Wine, $linux_code on Linux)"
         diff "$work/win-out.utf8" "$work/linux-out" | sed 's/^/    /'
         diff "$work/win-err.utf8" "$work/linux-err" | sed 's/^/    /'
     fi
 done
+# The prefix is shared with the other Wine tests, which expect its registry as Wine made it.
+reset_registry
 
-orv_summary
+assert_finish

@@ -47,7 +47,7 @@ run_case() {
     local name=$1 want_code=$2 want_out=$3 want_err=$4
     shift 4
     local out=$work/out err=$work/err code
-    orv_run "$out" "$err" "$@"
+    wine_orv_run "$out" "$err" "$@"
     code=$?
     cat "$out" "$err" >>"$all_output"
     local problems=
@@ -55,9 +55,9 @@ run_case() {
     [ "$(orv_unix_text "$out"; echo x)" = "$want_out"x ] || problems+=" stdout differs;"
     [ "$(orv_unix_text "$err"; echo x)" = "$want_err"x ] || problems+=" stderr differs;"
     if [ -z "$problems" ]; then
-        orv_pass "$name"
+        pass "$name"
     else
-        orv_fail "$name:$problems"
+        fail "$name:$problems"
         diff <(printf '%s' "$want_out") <(orv_unix_text "$out") | sed 's/^/    out /'
         diff <(printf '%s' "$want_err") <(orv_unix_text "$err") | sed 's/^/    err /'
     fi
@@ -86,13 +86,13 @@ for args in "" "?" "/?"; do
 done
 run_case "'/ ?' is a system name, not a request for the usage text" 20 "" "$m_no_user" "/ ?"
 
-orv_run "$work/out" "$work/err"
-orv_check "every line on the console ends with CR LF" \
+wine_orv_run "$work/out" "$work/err"
+check_cmd "every line on the console ends with CR LF" \
     test "$(grep -c $'\r$' "$work/out")" = "$(wc -l <"$work/out")" -a -s "$work/out"
 
 if [ -n "$linux_orvlogon" ]; then
     "$linux_orvlogon" >"$work/linux-usage"
-    orv_check "usage text reads as the Linux build's" \
+    check_cmd "usage text reads as the Linux build's" \
         test "$(orv_unix_text "$work/out")" = "$(cat "$work/linux-usage")"
 fi
 
@@ -127,65 +127,39 @@ for row in "${argument_errors[@]}"; do
     if [ -n "$linux_orvlogon" ]; then
         "$linux_orvlogon" "${args[@]}" >"$work/linux-out" 2>"$work/linux-err"
         linux_code=$?
-        orv_run "$work/out" "$work/err" "${args[@]}"
+        wine_orv_run "$work/out" "$work/err" "${args[@]}"
         linux_text="$linux_code:$(cat "$work/linux-err")"
         windows_text="20:$(orv_unix_text "$work/err")"
-        orv_check "argument error reads as the Linux build's: $name" \
+        check_cmd "argument error reads as the Linux build's: $name" \
             test "$linux_text" = "$windows_text"
         [ "$linux_text" = "$windows_text" ] ||
             printf '  Linux:   %q\n  Windows: %q\n' "$linux_text" "$windows_text"
     fi
 done
-orv_check "no argument error stored anything" no_logon_stored
+check_cmd "no argument error stored anything" no_logon_stored
 
-# --- Set, replace, clear one, clear all, checked with CredReadA ----------------------------------
+# --- Set, replace, clear one and clear all are the vault contract's (contract/); here what
+# Wine's Credential Manager has of its own, checked with CredReadA.
 
-hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
 # credential TARGET: what credcheck reads back, on one line.
 credential() { credcheck get "$1" | tr '\n' ' '; }
-
-password1='Pw-Hyg-Pa ss%1"wor d'
-run_case "set a default logon" 0 "$m_set" "" sys1 /u alice /p "$password1"
-orv_check "the credential holds the upper-cased user ID and the password's exact bytes" \
-    test "$(credential "${prefix}SYS1")" = "user=ALICE blob=$(hex "$password1") persist=2 "
-
-password2='Pw-Hyg-second'
-run_case "replace it, options in another order" 0 "$m_set" "" Sys1 /P "$password2" /U bob
-orv_check "the replaced credential holds the new logon" \
-    test "$(credential "${prefix}SYS1")" = "user=BOB blob=$(hex "$password2") persist=2 "
-orv_check "a system has one credential" test "$(stored_count)" = 1
 
 # Wine keeps each credential under a registry key named "Generic: " and the target, and takes a
 # key name of at most 256 characters: under Wine a system name may have 231 bytes, not the 235
 # that Windows and the command allow (the Linux tests cover 235).
 max_system=$(printf 'm%.0s' $(seq 231))
 run_case "system name of 231 bytes" 0 "$m_set" "" "$max_system" /u carol /p Pw-Hyg-x
-orv_check "its credential is named with the upper-cased system name" \
+check_cmd "its credential is named with the upper-cased system name" \
     test "$(credential "${prefix}${max_system^^}")" = "user=CAROL blob=$(hex Pw-Hyg-x) persist=2 "
 
 # The same limit gives a real refusal to report: the command must say so and fail, never confirm.
 message 1464 "the Credential Manager did not store the credential: Element not found (error 1168)."
 run_case "a write the Credential Manager refuses is reported, exit 20" 20 "" "$shown" \
-    "$(printf 'r%.0s' $(seq 235))" /u carol /p "$password1"
-
-run_case "clear one system" 0 "$m_cleared" "" SYS1 /c /u bob
-orv_check "its credential is gone" test "$(credential "${prefix}SYS1")" = ""
-orv_check "the other system's is still there" \
-    test "$(credential "${prefix}${max_system^^}")" = "user=CAROL blob=$(hex Pw-Hyg-x) persist=2 "
-run_case "clearing a system with nothing stored succeeds" 0 "$m_cleared" "" nosuch /c
-
-credcheck put Other/App/sys2 someone "Pw-Hyg-not ours" >/dev/null
-credcheck put Orvane/SecurityExtra someone "Pw-Hyg-not ours either" >/dev/null
-run_case "set a second system" 0 "$m_set" "" sys2 /u dave /p Pw-Hyg-y
+    "$(printf 'r%.0s' $(seq 235))" /u carol /p Pw-Hyg-Refused-1
 run_case "clear all" 0 "$m_cleared" "" /C
-orv_check "clear all removed every default logon" no_logon_stored
-orv_check "clear all left another program's credential alone" \
-    test "$(credential Other/App/sys2)" = "user=someone blob=$(hex "Pw-Hyg-not ours") persist=2 "
-orv_check "clear all left a target that only starts like ours alone" \
-    test "$(credential Orvane/SecurityExtra)" = "user=someone blob=$(hex "Pw-Hyg-not ours either") persist=2 "
-run_case "clear all with nothing stored succeeds" 0 "$m_cleared" "" /c
+check_cmd "clear all removed every default logon" no_logon_stored
 
-orv_check "no password appeared in any output" test -z "$(grep -a -F Pw-Hyg- "$all_output")"
+check_cmd "no password appeared in any output" test -z "$(grep -a -F Pw-Hyg- "$all_output")"
 
 # --- Every text of orvcomsg.dll reads as orvcomsg.mc has it ------------------------------------
 
@@ -206,12 +180,12 @@ if "$orv_cxx" -std=c++17 -Wall -Wextra -Werror -O1 -static \
         echo 1
         echo "Message 1 is not in the message catalogue C:\\Program Files\\Orvane\\orvcomsg.dll."
     } >"$work/catalogue-expected"
-    orv_check "every message of orvcomsg.dll reads as orvcomsg.mc has it, a missing one says so" \
+    check_cmd "every message of orvcomsg.dll reads as orvcomsg.mc has it, a missing one says so" \
         cmp -s "$work/catalogue-expected" "$work/catdump"
     diff "$work/catalogue-expected" "$work/catdump" | sed 's/^/    /'
     rm -f "$catdump_exe"
 else
-    orv_fail "catdump.cpp builds"
+    fail "catdump.cpp builds"
 fi
 
 # --- The catalogue is read beside orvcore.dll, never from the current directory -----------------
@@ -247,7 +221,7 @@ for row in "${policy_cases[@]}"; do
     else
         run_case "policy 4301 = $type $data: usage shows nothing" 20 "" ""
         run_case "policy 4301 = $type $data: set shows nothing" 20 "" "" sys3 /u erin /p Pw-Hyg-z
-        orv_check "policy 4301 = $type $data: nothing stored" no_logon_stored
+        check_cmd "policy 4301 = $type $data: nothing stored" no_logon_stored
     fi
 done
 wine reg delete "$policy_key" /va /f >/dev/null
@@ -291,18 +265,18 @@ for row in "${streams_cases[@]}"; do
     read -r -a args <<<"${row#*|}"
     for stream in out err both full; do
         streams_run "$stream" "${args[@]}"
-        orv_check "orvlogon ${args[*]} with $stream into a stream that takes nothing: exit $want" \
+        check_cmd "orvlogon ${args[*]} with $stream into a stream that takes nothing: exit $want" \
             test "$code" = "$want"
     done
 done
 for stream in out both full; do
     streams_run "$stream" streams1 /u carol /p Pw-Hyg-streams
-    orv_check "set with $stream into a stream that takes nothing: exit 0" test "$code" = 0
-    orv_check "set with $stream into a stream that takes nothing: stored" \
+    check_cmd "set with $stream into a stream that takes nothing: exit 0" test "$code" = 0
+    check_cmd "set with $stream into a stream that takes nothing: stored" \
         test "$(credential "${prefix}STREAMS1")" = "user=CAROL blob=$(hex Pw-Hyg-streams) persist=2 "
     streams_run "$stream" streams1 /c
-    orv_check "clear with $stream into a stream that takes nothing: exit 0" test "$code" = 0
-    orv_check "clear with $stream into a stream that takes nothing: gone" \
+    check_cmd "clear with $stream into a stream that takes nothing: exit 0" test "$code" = 0
+    check_cmd "clear with $stream into a stream that takes nothing: gone" \
         test "$(credential "${prefix}STREAMS1")" = ""
 done
 
@@ -344,4 +318,4 @@ for service in Alpha Beta ' Gamma' Missing; do
     wine reg delete "$services\\$service" /f >/dev/null
 done
 
-orv_summary
+assert_finish

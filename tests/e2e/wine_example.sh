@@ -17,11 +17,11 @@ if ! cmake -S "$root/examples" -B "$work/build" -G Ninja \
         -DCMAKE_EXE_LINKER_FLAGS="-static -static-libgcc -static-libstdc++" >"$work/build.log" 2>&1 ||
    ! cmake --build "$work/build" >>"$work/build.log" 2>&1; then
     cat "$work/build.log"
-    orv_fail "the example builds against the install tree"
-    orv_summary
+    fail "the example builds against the install tree"
+    assert_finish
     exit
 fi
-orv_pass "the example builds against the install tree"
+pass "the example builds against the install tree"
 cp "$work/build/read_default_logon.exe" "$ORV_INSTALLED/"
 
 # read SYSTEM: the example's output (line ends made Unix ones) and exit code, as "CODE|TEXT".
@@ -33,13 +33,13 @@ read_back() {
     rc=$?
     printf '%s|%s' "$rc" "$(orv_unix_text "$work/read$reads.out")"
 }
-orv_run "$work/set.out" "$work/set.err" sys-example /u exuser /p Pw-Hyg-Wine-Example-77
-orv_check "orvlogon.exe sets the default logon" test $? -eq 0
+wine_orv_run "$work/set.out" "$work/set.err" sys-example /u exuser /p Pw-Hyg-Wine-Example-77
+check_cmd "orvlogon.exe sets the default logon" test $? -eq 0
 got=$(read_back Sys-Example)
-orv_check "the example reads it back: user ID, and that a password was found ($got)" \
+check_cmd "the example reads it back: user ID, and that a password was found ($got)" \
     test "$got" = "0|Sys-Example: user ID EXUSER, a password was found"
 got=$(read_back sys-none)
-orv_check "a system with no default logon ($got)" test "$got" = "1|sys-none has no default logon"
-orv_run "$work/clear.out" "$work/clear.err" sys-example /c
-orv_check "no password in the example's output" test -z "$(grep -a -F Pw-Hyg- "$work"/*.out "$work"/*.err)"
-orv_summary
+check_cmd "a system with no default logon ($got)" test "$got" = "1|sys-none has no default logon"
+wine_orv_run "$work/clear.out" "$work/clear.err" sys-example /c
+check_cmd "no password in the example's output" test -z "$(grep -a -F Pw-Hyg- "$work"/*.out "$work"/*.err)"
+assert_finish

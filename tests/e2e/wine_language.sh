@@ -10,7 +10,7 @@ set -u
 . "$(dirname "$0")/wine_lib.sh"
 wine_test_start language "wine_language.sh BUILD_WIN" "$@"
 command -v localedef >/dev/null && [[ -d /usr/share/i18n/locales ]] ||
-    { orv_fail "localedef and the locale sources (package locales) are there"; orv_summary; exit; }
+    { fail "localedef and the locale sources (package locales) are there"; assert_finish; exit; }
 
 # Wine takes its UI language and its code pages from the Unix locale, which must exist: the test
 # builds the ones it uses into a folder of its own.
@@ -19,7 +19,7 @@ mkdir "$LOCPATH"
 for locale in de_DE.UTF-8 ru_RU.UTF-8; do
     localedef -c -i "${locale%%.*}" -f UTF-8 "$LOCPATH/$locale" >/dev/null 2>&1
 done
-orv_check "the locales are built" test -e "$LOCPATH/de_DE.UTF-8/LC_CTYPE" -a -e "$LOCPATH/ru_RU.UTF-8/LC_CTYPE"
+check_cmd "the locales are built" test -e "$LOCPATH/de_DE.UTF-8/LC_CTYPE" -a -e "$LOCPATH/ru_RU.UTF-8/LC_CTYPE"
 
 out=$work/out err=$work/err
 # The texts as a pipe gets them under Wine: in the ANSI code page (1252 for German).
@@ -38,16 +38,16 @@ for row in "${cases[@]}"; do
     read -r -a assignments <<<"$environment"
     (unset LC_ALL LANG LANGUAGE LC_MESSAGES LC_CTYPE
      export "${assignments[@]}"
-     orv_run "$out" "$err" /?)
+     wine_orv_run "$out" "$err" /?)
     rc=$?
     orv_unix_text "$out" >"$work/shown"
-    orv_check "$what: exit code 0" [ "$rc" -eq 0 ]
-    orv_check "$what: the usage text in $expected" cmp -s "$work/usage.$expected" "$work/shown"
+    check_cmd "$what: exit code 0" [ "$rc" -eq 0 ]
+    check_cmd "$what: the usage text in $expected" cmp -s "$work/usage.$expected" "$work/shown"
     cmp -s "$work/usage.$expected" "$work/shown" || diff "$work/usage.$expected" "$work/shown" | head -5 | sed 's/^/    /'
 done
 
-(unset LANG LANGUAGE; export LC_ALL=de_DE.UTF-8; orv_run "$out" "$err" sys1 /q)
-orv_check "message 87 in German, its insert as given" [ "$(orv_unix_text "$err")" = \
+(unset LANG LANGUAGE; export LC_ALL=de_DE.UTF-8; wine_orv_run "$out" "$err" sys1 /q)
+check_cmd "message 87 in German, its insert as given" [ "$(orv_unix_text "$err")" = \
     "$(iconv -f UTF-8 -t CP1252 <<<'Das Argument "/q" wird nicht angenommen. Geben Sie nach dem Systemnamen /u und eine Benutzer-ID, /p und ein Kennwort oder /c an.')" ]
 
-orv_summary
+assert_finish

@@ -1,10 +1,12 @@
 # Shared by the end-to-end scripts of the Windows build (sourced, not run): the start of such a
-# script, running the installed folder in the Wine sandbox, and the tally that every script ends
-# with. Every Wine program a script runs ends within ORV_WINE_RUN_S seconds (default 300) or is
-# stopped, with a line that says which.
+# script, and running the installed folder in the Wine sandbox; the checks and the tally that
+# every script ends with are assert_lib.sh's. Every Wine program a script runs ends within
+# ORV_WINE_RUN_S seconds (default 300) or is stopped, with a line that says which.
 
 # shellcheck source=../sandbox/wine.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../sandbox/wine.sh"
+# shellcheck source=assert_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/assert_lib.sh"
 orv_e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$orv_e2e_dir/../.." && pwd)
 
@@ -41,32 +43,6 @@ wine_test_start() {
     orv_install_windows_folder "$win_build"
 }
 
-orv_passed=0
-orv_failed=0
-
-orv_pass() {
-    orv_passed=$((orv_passed + 1))
-    echo "ok   $1"
-}
-
-orv_fail() {
-    orv_failed=$((orv_failed + 1))
-    echo "FAIL $1"
-}
-
-# orv_check NAME COMMAND...: one check that passes when COMMAND succeeds.
-orv_check() {
-    local name=$1
-    shift
-    if "$@"; then orv_pass "$name"; else orv_fail "$name"; fi
-}
-
-# Prints the final line and gives the script's exit status.
-orv_summary() {
-    echo "$orv_passed passed, $orv_failed failed"
-    [ "$orv_failed" -eq 0 ]
-}
-
 # Copies the folder a user copies to a Windows machine into the prefix, under a path with a
 # blank in it, and sets ORV_INSTALLED to its Unix path.
 orv_install_windows_folder() {
@@ -76,26 +52,26 @@ orv_install_windows_folder() {
     cp "$build/orvlogon.exe" "$build/orvcore.dll" "$build/orvcomsg.dll" "$ORV_INSTALLED/"
 }
 
-# orv_run OUT ERR ARGS...: runs the installed orvlogon.exe with ARGS, from a folder of its own
+# wine_orv_run OUT ERR ARGS...: runs the installed orvlogon.exe with ARGS, from a folder of its own
 # (so the catalogue cannot come from the current directory). Stdout goes to OUT, stderr to ERR,
 # both exactly as written; returns the exit code.
-orv_run() {
+wine_orv_run() {
     local out=$1 err=$2
     shift 2
     (cd "${ORV_RUN_DIR:-$WINEPREFIX/drive_c}" && wine "$ORV_INSTALLED/orvlogon.exe" "$@" >"$out" 2>"$err")
 }
 
-# orv_launch NAME ARGS...: orv_run in the background, its output in $work/NAME.out and
-# $work/NAME.err. orv_await NAME waits for it and gives its exit code: wine's own timeout bounds
+# wine_orv_launch NAME ARGS...: wine_orv_run in the background, its output in $work/NAME.out and
+# $work/NAME.err. wine_orv_await NAME waits for it and gives its exit code: wine's own timeout bounds
 # the run, and the wait allows a little more for the shell around it.
 declare -A orv_pids
-orv_launch() {
+wine_orv_launch() {
     local name=$1
     shift
-    orv_run "$work/$name.out" "$work/$name.err" "$@" &
+    wine_orv_run "$work/$name.out" "$work/$name.err" "$@" &
     orv_pids[$name]=$!
 }
-orv_await() {
+wine_orv_await() {
     local rc=0
     wait_pid $((${ORV_WINE_RUN_S:-300} + 30)) "the run $1" "${orv_pids[$1]}" || rc=$?
     unset "orv_pids[$1]"

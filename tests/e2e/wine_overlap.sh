@@ -3,18 +3,14 @@
 # vault_overlap.sh holds the Linux build to: a system that at least one run set and none cleared
 # holds exactly one logon, whole (user ID and password of the same run), from a run that set it;
 # a system that a run cleared is either cleared or holds one such whole logon. The Credential
-# Manager keeps one credential per target and each run writes its credential in one call, so the
-# rule holds by itself on Windows. Under Wine, whose CredWrite writes the user name and the
-# password in separate steps, two overlapping writes now and then end with the user ID of one run
-# and the password of another: scripts/test-windows runs this on request only (ORV_WINE_LOAD=1).
+# Manager keeps one credential per target and Windows writes a credential in one call; Wine's
+# CredWrite writes the user name and the password in separate steps, so the rule holds there
+# because the command takes the user's lock around every write.
 #   1. 100 runs at once set one system, each with a user ID and a password of its own
-#      (ORV_WINE_OVERLAP_ROUNDS times, default 3).
+#      (ORV_WINE_OVERLAP_ROUNDS times, default 3). Every run of the Windows tests.
 #   2. With ORV_WINE_LOAD=1 only: mixed rounds of sets of two systems, clears of one and a clear
-#      all, all at once. Wine's CredWrite is not one step, as Windows' is: it writes the
-#      credential's values into a registry key one by one, and a clear that deletes the key in
-#      between makes it fail with "Key deleted" (1018), or now and then (about one mixed round in
-#      a hundred here) leaves a logon that is not whole. Clear all has a fault of Wine's own as
-#      well (see wine_concurrency.sh).
+#      all, all at once. Under Wine a run then may fail with its message (a clear all lists the
+#      credentials as Wine's registry has them at that moment; see wine_concurrency.sh).
 #
 #   tests/e2e/wine_overlap.sh BUILD_WIN
 set -u
@@ -27,25 +23,37 @@ runs=100
 orv_build_credcheck
 
 prefix='Orvane/Security/'
-hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
 password() { printf 'Pw-Hyg-WOvl-%s-%s-%s' "$1" "$2" "$3"; }
 
-declare -A ok
+declare -A ok lost
+lost_runs=0 all_runs=0
+# lost_by_wine NAME RC: the run ended in a way the command never ends (its exit codes are 0 and
+# 20): exit 1 with no output at all, as when a Wine client loses its server under a hundred
+# programs at once, or Wine's loader failing its own check at exit. About one run in 4,000 here.
+lost_by_wine() {
+    { [ "$2" = 1 ] && [ ! -s "$work/$1.out" ] && [ ! -s "$work/$1.err" ]; } ||
+        grep -q '^Inconsistency detected by ld.so' "$work/$1.err" 2>/dev/null
+}
 # finish NAME [RACING]: waits for the run, which ends 0 with nothing on standard error. With
 # RACING, a run may also end 20 with its failure message: Wine's CredWrite and CredEnumerate
-# fail with "Key deleted" (1018) when a clear removes a credential under them.
+# fail with "Key deleted" (1018) when a clear removes a credential under them. A run that Wine
+# lost is named, and may have set its logon or not; more than one in a hundred fails.
 finish() {
     local rc text
-    orv_await "$1"
+    wine_orv_await "$1"
     rc=$?
-    ok[$1]=0
+    ok[$1]=0 lost[$1]=0
+    all_runs=$((all_runs + 1))
     [ "$rc" = 0 ] && [ ! -s "$work/$1.err" ] && ok[$1]=1
     text=$(orv_unix_text "$work/$1.err")
-    if [ "${2:-}" = racing ] && [ "$rc" = 20 ]; then
-        orv_check "$1 failed with its message" \
+    if lost_by_wine "$1" "$rc"; then
+        lost[$1]=1 lost_runs=$((lost_runs + 1))
+        echo "note: $1 was lost by Wine (exit $rc: $text)"
+    elif [ "${2:-}" = racing ] && [ "$rc" = 20 ]; then
+        check_cmd "$1 failed with its message" \
             test "${text#The default logon could not be }" != "$text" -a ! -s "$work/$1.out"
     else
-        orv_check "$1 ended 0 and wrote no error (it ended $rc: $text)" test "${ok[$1]}" = 1
+        check_cmd "$1 ended 0 and wrote no error (it ended $rc: $text)" test "${ok[$1]}" = 1
     fi
 }
 
@@ -68,23 +76,23 @@ expect_rule() {
     local system=$1 round=$2 set_prefix=$3 cleared=$4 got user index
     got=$(credcheck get "$prefix$system" | grep -v '^persist=' | tr '\n' ' ')
     if [ -z "$got" ]; then
-        orv_check "$system after round $round: cleared, as a clear ran" test "$cleared" = 1
+        check_cmd "$system after round $round: cleared, as a clear ran" test "$cleared" = 1
         return
     fi
     user=$(sed -n 's/^user=\([^ ]*\) .*/\1/p' <<<"$got")
     index=${user#U}
-    orv_check "$system after round $round: the logon of $user is whole ($(whose "$got" "$system" "$round"))" \
+    check_cmd "$system after round $round: the logon of $user is whole ($(whose "$got" "$system" "$round"))" \
         test "$got" = "user=$user blob=$(hex "$(password "$system" "$round" "$index")") "
-    orv_check "$system after round $round: the run that set $user's logon reported it set" \
-        test "${ok[$set_prefix$index]:-0}" = 1
-    orv_check "$system after round $round: one credential" \
+    check_cmd "$system after round $round: the run that set $user's logon reported it set" \
+        test "${ok[$set_prefix$index]:-0}" = 1 -o "${lost[$set_prefix$index]:-0}" = 1
+    check_cmd "$system after round $round: one credential" \
         test "$(credcheck count "$prefix$system")" = 1
 }
 
 for ((round = 1; round <= rounds; round++)); do
     ok=()
     for ((i = 1; i <= runs; i++)); do
-        orv_launch "one$i" WONE /u "u$i" /p "$(password WONE "$round" "$i")"
+        wine_orv_launch "one$i" WONE /u "u$i" /p "$(password WONE "$round" "$i")"
     done
     for ((i = 1; i <= runs; i++)); do finish "one$i"; done
     expect_rule WONE "$round" one 0
@@ -95,10 +103,10 @@ mixed_rounds=0
 for ((round = 1; round <= mixed_rounds; round++)); do
     ok=()
     for ((i = 1; i <= 40; i++)); do
-        orv_launch "a$i" WMIXA /u "u$i" /p "$(password WMIXA "$round" "$i")"
-        orv_launch "b$i" WMIXB /u "u$i" /p "$(password WMIXB "$round" "$i")"
-        if ((i % 8 == 0)); then orv_launch "clear-a$i" WMIXA /c; fi
-        if ((i == 20)); then orv_launch clear-all /c; fi
+        wine_orv_launch "a$i" WMIXA /u "u$i" /p "$(password WMIXA "$round" "$i")"
+        wine_orv_launch "b$i" WMIXB /u "u$i" /p "$(password WMIXB "$round" "$i")"
+        if ((i % 8 == 0)); then wine_orv_launch "clear-a$i" WMIXA /c; fi
+        if ((i == 20)); then wine_orv_launch clear-all /c; fi
     done
     cleared_a=0 cleared_b=0
     for ((i = 1; i <= 40; i++)); do
@@ -117,10 +125,13 @@ for ((round = 1; round <= mixed_rounds; round++)); do
     expect_rule WMIXB "$round" b "$cleared_b"
 done
 
-orv_run "$work/c.out" "$work/c.err" /c
-orv_check "a quiet clear all afterwards leaves no default logon" \
+check_cmd "at most one run in a hundred lost by Wine ($lost_runs of $all_runs)" \
+    test $((lost_runs * 100)) -le "$all_runs"
+
+wine_orv_run "$work/c.out" "$work/c.err" /c
+check_cmd "a quiet clear all afterwards leaves no default logon" \
     test "$(credcheck count "$prefix*")" = 0
 
 # No run's output holds a password.
-orv_check "no password in any output" test -z "$(grep -l 'Pw-Hyg-' "$work"/*.out "$work"/*.err 2>/dev/null)"
-orv_summary
+check_cmd "no password in any output" test -z "$(grep -l 'Pw-Hyg-' "$work"/*.out "$work"/*.err 2>/dev/null)"
+assert_finish

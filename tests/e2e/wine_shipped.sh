@@ -10,13 +10,8 @@ set -u
 build=$(cd "${1:?usage: wine_shipped.sh BUILD_WIN OUT_DIR}" && pwd)
 out=$(realpath -m "${2:?usage: wine_shipped.sh BUILD_WIN OUT_DIR}")
 rm -rf "$out" && mkdir -p "$out"
-passed=0 failed=0
-check() {  # check DESCRIPTION EXPECTED ACTUAL
-    if [ "$2" == "$3" ]; then passed=$((passed + 1)); else
-        failed=$((failed + 1))
-        printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
-    fi
-}
+# shellcheck source=assert_lib.sh
+. "$(dirname "$0")/assert_lib.sh"
 files_in() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' '); }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 
@@ -46,5 +41,4 @@ check "orvlogon.exe runs as its invoker" 1 \
 check "orvlogon.exe names Windows 10 and 11" 1 \
     "$(grep -c 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' <<<"$manifest")"
 
-printf '%d passed, %d failed\n' "$passed" "$failed"
-[ "$failed" -eq 0 ]
+assert_finish

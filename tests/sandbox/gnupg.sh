@@ -5,7 +5,7 @@
 # the line that chooses it in the user's vault.conf. No session bus: every variable that could
 # lead to one, or to the user's own keyring, GnuPG home or store, is replaced or removed. The
 # GnuPG agent started in it is stopped, and the folder removed, when the script ends. (`pass` is
-# e2e_lib.sh's tally: the password manager is run as `command pass`.)
+# assert_lib.sh's tally: the password manager is run as `command pass`.)
 #
 # After it: GPG_SANDBOX (the temporary folder; HOME is inside it), GPG_KEY, STORE (the store).
 

@@ -7,6 +7,7 @@
 # is replaced or removed. sandbox_stop stops everything started and removes the folder; it runs
 # by itself when the script ends.
 #
+# sandbox_lock_keyring locks the default collection, sandbox_unlock_keyring opens it again.
 # After sandbox_start: SANDBOX_ROOT (the temporary folder, HOME is inside it), SANDBOX_KEYRING_PID,
 # and the environment points at the private bus.
 
@@ -83,12 +84,18 @@ CONF
 
     [[ "${1:-}" == "--bus-only" ]] && return 0
 
-    # --unlock reads the password of the login keyring from standard input and creates the
-    # keyring with it; the keyring becomes the default collection. The password comes through a
-    # pipe, which the daemon reads whenever it gets to run; it is in no file.
-    printf '%s' "sandbox-unlock-$$" |
+    SANDBOX_UNLOCK="sandbox-unlock-$$"
+    sandbox_keyring_daemon
+}
+
+# Starts the keyring daemon. --unlock reads the password of the login keyring from standard input
+# and creates the keyring with it (or opens the one the sandbox already has); the keyring becomes
+# the default collection. The password comes through a pipe, which the daemon reads whenever it
+# gets to run; it is in no file.
+sandbox_keyring_daemon() {
+    printf '%s' "$SANDBOX_UNLOCK" |
         gnome-keyring-daemon --foreground --unlock --components=secrets \
-            >"$SANDBOX_ROOT/keyring.log" 2>&1 &
+            >>"$SANDBOX_ROOT/keyring.log" 2>&1 &
     SANDBOX_KEYRING_PID=$!
     if ! wait_until "${ORV_SANDBOX_WAIT_S:-60}" "the private keyring to come up unlocked" \
             sandbox_keyring_up || pid_gone "$SANDBOX_KEYRING_PID"; then
@@ -97,6 +104,13 @@ CONF
         cat "$SANDBOX_ROOT/keyring.log"
         exit 1
     fi
+}
+
+# Unlocks the default collection again, as logging in would: the daemon is started anew on the
+# keyring it wrote, with its password. Nothing else of the sandbox changes.
+sandbox_unlock_keyring() {
+    stop_pid 10 "the private keyring daemon" "$SANDBOX_KEYRING_PID"
+    sandbox_keyring_daemon
 }
 
 # The daemon's default collection is unlocked, or the daemon has ended (no use waiting then).

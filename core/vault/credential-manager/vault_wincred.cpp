@@ -7,12 +7,18 @@
 //   persisted CRED_PERSIST_LOCAL_MACHINE: kept across logons on this machine, not roamed
 // Clearing every default logon deletes the credentials under that prefix and nothing else.
 //
+// Setting, clearing and clearing all take the user's lock first (WriterLock below), so that two
+// runs of the command never write the same user's credentials at once: Windows writes a
+// credential in one step, but Wine writes its fields one by one, and two overlapping sets could
+// leave the user ID of one and the password of the other.
+//
 // The Credential Manager does not tell upper from lower case in target names, in every letter,
 // while the command upper-cases only the ASCII letters of a system name: SYSé and SYSÉ are two
 // systems, but one target. A name that Windows would upper-case differently is therefore
 // refused, for setting, clearing and reading alike, so that every name the vault takes has a
 // target of its own.
 #include <windows.h>
+#include <sddl.h>
 #include <wincred.h>
 
 #include <memory>
@@ -124,12 +130,144 @@ bool hasPrefixIgnoringCase(const char* text, std::string_view prefix) {
            equalsIgnoringAsciiCase(view.substr(0, prefix.size()), prefix);
 }
 
+// The user's lock on the command's credentials: a mutex named in a private namespace whose
+// boundary holds the user's SID, open to that user alone. Windows lets only a process whose
+// token holds those SIDs make the namespace, so another user, in this session or another, can
+// neither take the name first nor open the mutex; a name under Local\ could be taken by anyone
+// in the session, and would differ between the user's sessions. Where the system has no private
+// namespaces (Wine), the name is Local\ with the SID in it and the same access rule. A lock that
+// its holder left without releasing (it ended mid-write) counts as taken. The wait is held to
+// the vault's bound.
+class WriterLock {
+public:
+    // Takes the lock; `reason` is empty on success.
+    explicit WriterLock(std::string& reason) { reason = take(); }
+    ~WriterLock() {
+        if (mutex_ != nullptr) {
+            if (held_) ReleaseMutex(mutex_);
+            CloseHandle(mutex_);
+        }
+        if (namespace_ != nullptr) closeNamespace_(namespace_, 0);
+        if (boundary_ != nullptr) deleteBoundary_(boundary_);
+    }
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+
+private:
+    using CreateBoundary = HANDLE(WINAPI*)(LPCWSTR, ULONG);
+    using AddSid = BOOL(WINAPI*)(HANDLE*, PSID);
+    using DeleteBoundary = VOID(WINAPI*)(HANDLE);
+    using CreateNamespace = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, LPVOID, LPCWSTR);
+    using OpenNamespace = HANDLE(WINAPI*)(LPVOID, LPCWSTR);
+    using CloseNamespace = BOOLEAN(WINAPI*)(HANDLE, ULONG);
+
+    std::string take() {
+        HANDLE token = nullptr;
+        if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) == 0)
+            return lockFailure("could not read the user's identity", GetLastError());
+        alignas(TOKEN_USER) unsigned char buffer[256];
+        DWORD size = 0;
+        const BOOL read = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+        const DWORD readError = GetLastError();
+        CloseHandle(token);
+        if (read == 0) return lockFailure("could not read the user's identity", readError);
+        PSID sid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+        char* sidText = nullptr;
+        if (ConvertSidToStringSidA(sid, &sidText) == 0)
+            return lockFailure("could not read the user's identity", GetLastError());
+        const UniqueLocal<char> sidOwner(sidText);
+
+        // Full access for the user, nothing for anyone else.
+        const std::string sddl = std::string("D:P(A;;GA;;;") + sidText + ")";
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
+                                                                 &descriptor, nullptr) == 0)
+            return lockFailure("could not describe who may use the lock", GetLastError());
+        const UniqueLocal<void> descriptorOwner(descriptor);
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+
+        std::string name = "OrvaneDefaultLogon-" + std::string(sidText);
+        switch (openNamespace(sid, attributes, name)) {
+            case Namespace::none:
+                name = "Local\\" + name;
+                break;
+            case Namespace::open:
+                name += "\\DefaultLogonWrites";
+                break;
+            case Namespace::failed:
+                return lockFailure("could not open the user's private namespace", GetLastError());
+        }
+        mutex_ = CreateMutexA(&attributes, FALSE, name.c_str());
+        if (mutex_ == nullptr) return lockFailure("could not open its lock", GetLastError());
+        switch (WaitForSingleObject(mutex_, kVaultBoundMs)) {
+            case WAIT_OBJECT_0:
+            case WAIT_ABANDONED:
+                held_ = true;
+                return {};
+            case WAIT_TIMEOUT:
+                return "another run of this command held the user's credentials for longer "
+                       "than " +
+                       vaultBoundText() + "; try again.";
+            default:
+                return lockFailure("could not take its lock", GetLastError());
+        }
+    }
+
+    enum class Namespace { none, open, failed };
+
+    // Opens (or makes) the user's private namespace named `name`; none where the system has no
+    // private namespaces, failed (the error in GetLastError) where it has and refused.
+    Namespace openNamespace(PSID sid, SECURITY_ATTRIBUTES& attributes, const std::string& name) {
+        HMODULE kernel = GetModuleHandleA("kernel32.dll");
+        auto createBoundary = reinterpret_cast<CreateBoundary>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "CreateBoundaryDescriptorW")));
+        auto addSid = reinterpret_cast<AddSid>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "AddSIDToBoundaryDescriptor")));
+        deleteBoundary_ = reinterpret_cast<DeleteBoundary>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "DeleteBoundaryDescriptor")));
+        auto createNamespace = reinterpret_cast<CreateNamespace>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "CreatePrivateNamespaceW")));
+        auto openNamespace = reinterpret_cast<OpenNamespace>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "OpenPrivateNamespaceW")));
+        closeNamespace_ = reinterpret_cast<CloseNamespace>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "ClosePrivateNamespace")));
+        if (createBoundary == nullptr || addSid == nullptr || deleteBoundary_ == nullptr ||
+            createNamespace == nullptr || openNamespace == nullptr || closeNamespace_ == nullptr)
+            return Namespace::none;
+        const std::wstring wideName(name.begin(), name.end());  // the SID's text is ASCII
+        boundary_ = createBoundary(wideName.c_str(), 0);
+        if (boundary_ == nullptr || addSid(&boundary_, sid) == 0) return Namespace::failed;
+        // Another run may close the namespace between a failed make and the open: try again.
+        for (int attempt = 0; attempt < 8 && namespace_ == nullptr; ++attempt) {
+            namespace_ = createNamespace(&attributes, boundary_, wideName.c_str());
+            if (namespace_ == nullptr && GetLastError() == ERROR_ALREADY_EXISTS)
+                namespace_ = openNamespace(boundary_, wideName.c_str());
+        }
+        return namespace_ != nullptr ? Namespace::open : Namespace::failed;
+    }
+
+    static std::string lockFailure(const char* what, DWORD error) {
+        return "the Credential Manager was not written: the command " +
+               failure(what, error).reason();
+    }
+
+    HANDLE mutex_ = nullptr;
+    bool held_ = false;
+    HANDLE boundary_ = nullptr;
+    HANDLE namespace_ = nullptr;
+    DeleteBoundary deleteBoundary_ = nullptr;
+    CloseNamespace closeNamespace_ = nullptr;
+};
+
 class CredentialManagerVault final : public Vault {
 public:
     StoreResult store(std::string_view system, std::string_view user,
                       std::string_view password) override {
         std::string target = targetName(system);
         if (foldsToAnother(system)) return ambiguousName(system);
+        std::string locked;
+        const WriterLock lock(locked);
+        if (!locked.empty()) return StoreResult::failure(locked);
         std::string userName(user);
 
         CREDENTIALA credential{};
@@ -169,6 +307,9 @@ public:
     StoreResult remove(std::string_view system) override {
         const std::string target = targetName(system);
         if (foldsToAnother(system)) return ambiguousName(system);
+        std::string locked;
+        const WriterLock lock(locked);
+        if (!locked.empty()) return StoreResult::failure(locked);
         if (CredDeleteA(target.c_str(), CRED_TYPE_GENERIC, 0) == 0) {
             const DWORD error = GetLastError();
             if (error != ERROR_NOT_FOUND)
@@ -178,6 +319,9 @@ public:
     }
 
     StoreResult removeAll() override {
+        std::string locked;
+        const WriterLock lock(locked);
+        if (!locked.empty()) return StoreResult::failure(locked);
         const std::string filter = std::string(kTargetPrefix) + "*";
         DWORD count = 0;
         CREDENTIALA** items = nullptr;

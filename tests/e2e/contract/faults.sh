@@ -1,0 +1,56 @@
+# Faults the contract's self-test injects (sourced by vault_contract.sh --fault NAME): each one
+# wraps the adapter so that the command seems to do one thing wrong, and the contract must fail.
+#
+#   keeps-old              a set leaves the system's old entry behind (written back after it)
+#   clear-all-foreign      a clear all also takes another program's entry
+#   success-after-refusal  a set that failed reports success, exit 0
+# An adapter whose vault has a fault of its own for NAME gives it with adapter_fault NAME.
+
+# inject_fault NAME: wraps adapter_run; fails for a fault it does not know.
+inject_fault() {
+    adapter_fault "$1" && return 0
+    eval "real_adapter_run() $(declare -f adapter_run | tail -n +2)"
+    case $1 in
+        keeps-old) adapter_run() { fault_keeps_old "$@"; } ;;
+        clear-all-foreign) adapter_run() { fault_clear_all_foreign "$@"; } ;;
+        success-after-refusal) adapter_run() { fault_success_after_refusal "$@"; } ;;
+        *) return 1 ;;
+    esac
+}
+
+# The system a set names, upper-cased, or nothing when ARGS are not a set.
+fault_set_system() {
+    [[ $# -ge 5 && "${1:0:1}" != / && " ${*,,} " == *" /u "* && " ${*,,} " == *" /p "* ]] || return 1
+    printf '%s\n' "${1^^}"
+}
+
+fault_keeps_old() {
+    local system old rc user blob
+    system=$(fault_set_system "$@") || { real_adapter_run "$@"; return; }
+    old=$(adapter_entries "$system")
+    real_adapter_run "$@"
+    rc=$?
+    while IFS=$'\t' read -r user blob; do
+        [[ -n "$user" ]] && adapter_put "$system" "$user" "$(unhex "$blob")"
+    done <<<"$old"
+    return "$rc"
+}
+
+fault_clear_all_foreign() {
+    real_adapter_run "$@"
+    local rc=$?
+    [[ $# -eq 1 && "${1,,}" == /c ]] && adapter_drop_foreign "$FOREIGN"
+    return "$rc"
+}
+
+fault_success_after_refusal() {
+    local rc=0
+    real_adapter_run "$@" >"$work/fault.out" 2>"$work/fault.err" || rc=$?
+    if ((rc == 20)); then
+        printf '%s\n' "$MSG_1441"
+        return 0
+    fi
+    cat "$work/fault.out"
+    cat "$work/fault.err" >&2
+    return "$rc"
+}
