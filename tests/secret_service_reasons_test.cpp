@@ -78,7 +78,24 @@ TEST(SecretServiceReasons, EveryOtherReasonIsASentence) {
     }
     EXPECT_NE(std::string::npos,
               lockedKeyringReason("Other").find("the keyring \"Other\" is locked"));
-    EXPECT_NE(std::string::npos, outrankedReason("SYS1").find("system SYS1)"));
+    // The command that removes the item pastes into a shell as one command, whatever the name.
+    const struct {
+        const char* system;
+        const char* pasted;
+    } names[] = {
+        {"SYS1", "system 'SYS1')"},         {"TWO WORDS", "system 'TWO WORDS')"},
+        {"IT'S", "system 'IT'\\''S')"},     {"X$(PWN)X", "system 'X$(PWN)X')"},
+        {"-LEADING", "system '-LEADING')"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.system);
+        const std::string reason = outrankedReason(n.system);
+        EXPECT_NE(std::string::npos,
+                  reason.find("(secret-tool clear -- xdg:schema org.orvane.Security.DefaultLogon "
+                              "system "))
+            << reason;
+        EXPECT_NE(std::string::npos, reason.find(n.pasted)) << reason;
+    }
     EXPECT_EQ("2 of the 5 default logons found are left.", leftSentence(false, true, 2, 5));
     EXPECT_EQ("The system keeps its default logon.", leftSentence(true, true, 1, 1));
 }

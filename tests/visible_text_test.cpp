@@ -51,4 +51,30 @@ TEST(VisibleText, ControlBytesAreEscapedAndEverythingElseStays) {
     }
 }
 
+// A Linux locale of one byte per character: every byte 0x80 to 0x9F is a C1 control to the
+// terminal, inside a UTF-8 character too; 0xA0 to 0xFF are its letters.
+TEST(VisibleText, SingleByteLocaleEscapesEvery0x80To0x9F) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"C0 and DEL as on every console", "a\x1b[2J\n\x7f", "a\\x1b[2J\\x0a\\x7f"},
+        {"a UTF-8 character whose second byte is CSI",
+         "/\xc3\x9b"
+         "2J",
+         "/\xc3\\x9b"
+         "2J"},
+        {"C1 in UTF-8", "\xc2\x80\xc2\x9f", "\xc2\\x80\xc2\\x9f"},
+        {"lone 0x80 to 0x9F", "\x80\x9b\x9f", "\\x80\\x9b\\x9f"},
+        {"the euro sign in UTF-8", "\xe2\x82\xac", "\xe2\\x82\xac"},
+        {"Latin-1 letters and the bytes next to the controls", "caf\xe9 \xa0\xff ~",
+         "caf\xe9 \xa0\xff ~"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(escapeControlBytes(c.text, ConsoleBytes::SingleByte), c.shown);
+    }
+}
+
 }  // namespace

@@ -25,7 +25,12 @@ std::string escapeControlBytes(std::string_view text, ConsoleBytes console) {
             ++at;
             continue;
         }
-        if (console == ConsoleBytes::AnsiCodePage || byte < 0x80) {
+        if (console == ConsoleBytes::SingleByte && byte >= 0x80 && byte <= 0x9F) {
+            appendEscaped(out, byte);
+            ++at;
+            continue;
+        }
+        if (console != ConsoleBytes::Utf8 || byte < 0x80) {
             out += static_cast<char>(byte);
             ++at;
             continue;

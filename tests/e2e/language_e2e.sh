@@ -83,6 +83,17 @@ for row in "${messages[@]}"; do
     check "standard error" "$text"$'\n' "$RUN_ERR"
 done
 
+# In a locale of one byte per character (ISO-8859-1), the bytes 0x80 to 0x9F are C1 controls to
+# the terminal (0x9B starts a control sequence there, as ESC [ does) even where they are part of
+# a UTF-8 character: the argument "/\xc3\x9b2J" is "/Û2J" in UTF-8, but "/Ã" and a clear screen
+# on a Latin-1 terminal.
+case_name "C1 bytes inside UTF-8 in a Latin-1 locale"
+export LC_ALL=de_DE.ISO-8859-1
+orv sys1 $'/\xc3\x9b2J\xc2\xa0\xe9'
+check "exit code" 20 "$RUN_RC"
+check "standard error" 'Das Argument "/'$'\xc3''\x9b2J'$'\xc2\xa0\xe9''" wird nicht angenommen. Geben Sie nach dem Systemnamen /u und eine Benutzer-ID, /p und ein Kennwort oder /c an.'$'\n' "$RUN_ERR"
+export LC_ALL=de_DE.UTF-8
+
 case_name "the provider listing's heading in German"
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-prefix.XXXXXX")
 on_exit "rm -rf '$WINEPREFIX'"

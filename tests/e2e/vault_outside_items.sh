@@ -51,6 +51,29 @@ check "the library's read" "OLD same" "$(printf '%s' Pw-Hyg-Outside-1 | "$LOGONR
 orv top /c
 expect_run 0 "$MSG_1463" ""
 
+# The reason's command for removing the item is one a user can paste into a shell as it is,
+# whatever the system's name: it removes that item and runs nothing else (PWN, on the path of
+# the shell that runs the pasted command, leaves a file when it runs).
+canary=$E2E_RUNS/pasted
+mkdir -p "$E2E_RUNS/bin"
+printf '#!/bin/sh\ntouch "%s"\n' "$canary" >"$E2E_RUNS/bin/PWN"
+chmod +x "$E2E_RUNS/bin/PWN"
+for system in 'TWO WORDS' "IT'S" 'X$(PWN)X' '-LEADING'; do
+    case_name "the command that removes an outside item at the top, for the system <$system>"
+    printf '%s' Pw-Hyg-Outside-1 | timeout -k 10 120 secret-tool store --label=outside -- \
+        xdg:schema "$ORV_SCHEMA" system "$system" user OLD generation 18446744073709551615-ffffffffffffffff
+    check "items before" "system=$system user=OLD label=outside" "$(vault_items -- system "$system")"
+    orv "$system" /u alice /p Pw-Hyg-Outside-2
+    check "exit code" 20 "$RUN_RC"
+    pasted=$(sed -n 's/.*remove that item (\(secret-tool clear .*\)) and set the default logon again.*/\1/p' <<<"$RUN_ERR")
+    check_contains "the command" "secret-tool clear" "$pasted"
+    PATH=$E2E_RUNS/bin:$PATH timeout -k 10 120 sh -c "$pasted" >/dev/null 2>&1
+    check "items after the pasted command" "" "$(vault_items -- system "$system")"
+    check "nothing else ran" "no" "$([[ -e $canary ]] && echo yes || echo no)"
+    timeout -k 10 120 secret-tool clear -- system "$system" 2>/dev/null
+    rm -f "$canary"
+done
+
 rm -f "$secret_file"
 E2E_SECRETS+=(Pw-Hyg-Outside-1 Pw-Hyg-Outside-2)
 

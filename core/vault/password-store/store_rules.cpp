@@ -111,15 +111,4 @@ std::size_t chosenEntry(const std::vector<std::string>& users) {
     return chosen;
 }
 
-std::string shellWord(std::string_view text) {
-    std::string word = "'";
-    for (const char c : text) {
-        if (c == '\'')
-            word += "'\\''";
-        else
-            word += c;
-    }
-    return word + "'";
-}
-
 }  // namespace password_store

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/shell_word.h"
+
 namespace password_store {
 
 // The folder of the store that holds the default logons, one folder per system inside it.
@@ -69,6 +71,6 @@ std::size_t passwordLength(const char* content, std::size_t size);
 std::size_t chosenEntry(const std::vector<std::string>& users);
 
 // `text` quoted as one word of a POSIX shell.
-std::string shellWord(std::string_view text);
+using ::shellWord;
 
 }  // namespace password_store

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/shell_word.h"
+
 namespace secret_service {
 namespace {
 
@@ -179,9 +181,9 @@ std::string outrankedReason(const std::string& system) {
     return sentence(
         "an item that was there before, which this command did not write, orders after "
         "every item this command can write, and the new default logon gave way to it; "
-        "remove that item (secret-tool clear xdg:schema org.orvane.Security.DefaultLogon "
+        "remove that item (secret-tool clear -- xdg:schema org.orvane.Security.DefaultLogon "
         "system " +
-        system + ") and set the default logon again");
+        shellWord(system) + ") and set the default logon again");
 }
 
 std::string heldSentence(const ItemInfos& now, const std::string& generation,
