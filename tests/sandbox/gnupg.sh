@@ -47,7 +47,13 @@ gpg_new_key() {
 
 gpg_sandbox_start() {
     gpg_sandbox_require
-    GPG_SANDBOX=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-sandbox.XXXXXX")
+    # gpg-agent keeps its sockets in GNUPGHOME, and a socket's path holds at most 107 bytes
+    # ("$GPG_SANDBOX/home/.gnupg/S.gpg-agent.browser"): below a TMPDIR that deep (autopkgtest's
+    # within a test run's) gpg cannot start its agent, so the sandbox goes to /tmp instead.
+    local base=${TMPDIR:-/tmp}
+    local name=orvlogon-sandbox.XXXXXX
+    ((${#base} + 1 + ${#name} + 33 > 107)) && base=/tmp
+    GPG_SANDBOX=$(mktemp -d "$base/$name") || { echo "no sandbox folder could be made in $base"; exit 1; }
     on_exit gpg_sandbox_stop
     sandbox_home "$GPG_SANDBOX"
     export GNUPGHOME="$GPG_SANDBOX/home/.gnupg" GIT_CONFIG_NOSYSTEM=1

@@ -43,7 +43,8 @@ sandbox_default_unlocked() {
 
 sandbox_start() {
     sandbox_require
-    SANDBOX_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-sandbox.XXXXXX")
+    SANDBOX_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-sandbox.XXXXXX") ||
+        { echo "no sandbox folder could be made in ${TMPDIR:-/tmp}"; exit 1; }
     on_exit sandbox_stop
     sandbox_home "$SANDBOX_ROOT"
 

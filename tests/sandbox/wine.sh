@@ -28,7 +28,8 @@ wine_sandbox_start() {
         WINE_SANDBOX=$ORV_WINE_SANDBOX
         wine_sandbox_environment
     else
-        WINE_SANDBOX=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-wine.XXXXXX")
+        WINE_SANDBOX=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-wine.XXXXXX") ||
+            { echo "no sandbox folder could be made in ${TMPDIR:-/tmp}"; return 1; }
         on_exit "wine_sandbox_remove '$WINE_SANDBOX'"
         mkdir -p "$WINE_SANDBOX"/{home,data,config,cache,tmp}
         wine_sandbox_environment
