@@ -15,14 +15,6 @@ std::string upperSystemName(const char* text) {
 
 std::string_view view(const char* text) { return text != nullptr ? text : ""; }
 
-// A reason (or a success's notice) goes into the middle of a message of the command's, as its
-// end: whichever vault gave it, it is shown as a sentence that ends with a full stop.
-StoreResult asSentence(StoreResult result) {
-    if (result.reason().empty() || result.reason().back() == '.') return result;
-    return result.ok() ? StoreResult::success(result.reason() + ".")
-                       : StoreResult::failure(result.reason() + ".");
-}
-
 }  // namespace
 
 DefaultLogonStore::DefaultLogonStore() = default;
@@ -35,18 +27,18 @@ Vault& DefaultLogonStore::vault() {
 
 StoreResult DefaultLogonStore::setDefaultLogon(const char* system, const char* user,
                                                const char* password, int /*flags*/) {
-    return asSentence(vault().store(upperSystemName(system), view(user), view(password)));
+    return vault().store(upperSystemName(system), view(user), view(password));
 }
 
 StoreResult DefaultLogonStore::clearSystem(const char* system, const char* /*user*/) {
     // A system has one default logon, so the user ID does not narrow what is removed.
-    return asSentence(vault().remove(upperSystemName(system)));
+    return vault().remove(upperSystemName(system));
 }
 
-StoreResult DefaultLogonStore::clearAll() { return asSentence(vault().removeAll()); }
+StoreResult DefaultLogonStore::clearAll() { return vault().removeAll(); }
 
 StoreResult DefaultLogonStore::readDefaultLogon(const char* system,
                                                 std::optional<DefaultLogon>& logon) {
     logon.reset();
-    return asSentence(vault().lookup(upperSystemName(system), logon));
+    return vault().lookup(upperSystemName(system), logon);
 }

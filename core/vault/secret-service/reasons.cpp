@@ -1,6 +1,9 @@
 #include "vault/secret-service/reasons.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "vault/sentence.h"
 
 namespace secret_service {
 namespace {
@@ -16,11 +19,8 @@ constexpr const char* kNoServiceHint =
 constexpr const char* kUnlockHint =
     "unlock the keyring (for example by logging in to the desktop session) and try again";
 
-// The one place where a reason gets its full stop.
-std::string sentence(std::string clause) {
-    if (clause.empty() || clause.back() != '.') clause += '.';
-    return clause;
-}
+// The one place where a reason of the Secret Service gets its full stop.
+std::string sentence(std::string clause) { return asSentence(std::move(clause)); }
 
 std::string inBrackets(const std::string& detail) {
     return detail.empty() ? std::string() : " (" + detail + ")";

@@ -287,7 +287,7 @@ private:
             std::string said = cause;
             if (!said.empty() && said.back() == '.') said.pop_back();
             return StoreResult::failure(
-                partialClearAllReason(said, wanted.size() - left, {}, left) + ".");
+                asSentence(partialClearAllReason(said, wanted.size() - left, {}, left)));
         }
         return StoreResult::failure(cause + " " +
                                     leftSentence(system != nullptr, known, left, wanted.size()));
