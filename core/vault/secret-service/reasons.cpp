@@ -213,6 +213,12 @@ std::string heldSentence(const ItemInfos& now, const std::string& generation,
                         : "The suite's programs read the one " + userPhrase(read.user));
 }
 
+std::string rewriteUnknownSentence(const std::string& user) {
+    return sentence("The system keeps its default logon " + userPhrase(user) +
+                    ", and whether it holds the new password or the one before could not be "
+                    "found out; set the default logon again");
+}
+
 std::string uncertainSentence(const ItemInfos& before, const std::string& user, bool takenBack) {
     if (takenBack)
         return sentence(
