@@ -214,9 +214,10 @@ std::string heldSentence(const ItemInfos& now, const std::string& generation,
 }
 
 std::string rewriteUnknownSentence(const std::string& user) {
-    return sentence("The system keeps its default logon " + userPhrase(user) +
-                    ", and whether it holds the new password or the one before could not be "
-                    "found out; set the default logon again");
+    return sentence("For this system the keyring now holds 1 default logon: the one " +
+                    userPhrase(user) +
+                    ", with the new password or the one before, which could not be found out; set "
+                    "the default logon again");
 }
 
 std::string uncertainSentence(const ItemInfos& before, const std::string& user, bool takenBack) {
