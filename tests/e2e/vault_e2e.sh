@@ -36,14 +36,23 @@ orv "süd-büro" /c
 check "items after clearing it" "system=SYS1 user=USER1 label=$(label SYS1)" "$(vault_items)"
 
 case_name "set again: one item per system, the last set wins"
-# user ID, password; each row sets SYS1 again.
-rows=("user2|$PW2" "User2|$PW3" "user1|$PW1")
+# The object path of SYS1's item.
+item_path() { secret-tool search --all xdg:schema "$ORV_SCHEMA" system SYS1 2>&1 | sed -n 's/^\[\(.*\)\]$/\1/p'; }
+# user ID, password, whether the item is the one before (the same user: rewritten in place);
+# each row sets SYS1 again.
+rows=("user2|$PW2|new" "User2|$PW3|same" "user1|$PW1|new")
 for row in "${rows[@]}"; do
-    user=${row%%|*} pw=${row#*|}
+    IFS='|' read -r user pw item <<<"$row"
+    path_before=$(item_path)
     orv Sys1 /p "$pw" /u "$user"
     expect_run 0 "$MSG_1441" ""
     check "items after set by $user" "system=SYS1 user=${user^^} label=$(label SYS1)" "$(vault_items system SYS1)"
     expect_secret SYS1 "$pw"
+    if [[ $item == same ]]; then
+        check "the item of the same user keeps its place" "$path_before" "$(item_path)"
+    else
+        check "a change of user writes a new item" 1 "$([[ "$(item_path)" != "$path_before" ]] && echo 1)"
+    fi
 done
 
 case_name "clear one system: whatever the user ID, other systems stay"
