@@ -15,14 +15,6 @@ std::string upperSystemName(const char* text) {
 
 std::string_view view(const char* text) { return text != nullptr ? text : ""; }
 
-// A reason (or a success's notice) goes into the middle of a message of the command's, as its
-// end: whichever vault gave it, it is shown as a sentence that ends with a full stop.
-StoreResult asSentence(StoreResult result) {
-    if (result.reason().empty() || result.reason().back() == '.') return result;
-    return result.ok() ? StoreResult::success(result.reason() + ".")
-                       : StoreResult::failure(result.reason() + ".");
-}
-
 // A null name is a caller's slip, not the system "": nothing of the vault is reached for it.
 StoreResult noSystem() {
     return StoreResult::failure("no system name was given (a null pointer); name the system.");
@@ -44,19 +36,19 @@ StoreResult DefaultLogonStore::setDefaultLogon(const char* system, const char* u
     if (flags != 0)
         return StoreResult::failure("the flags " + std::to_string(flags) +
                                     " are not known; give 0 (no flag is defined yet).");
-    return asSentence(vault().store(upperSystemName(system), view(user), view(password)));
+    return vault().store(upperSystemName(system), view(user), view(password));
 }
 
 StoreResult DefaultLogonStore::clearSystem(const char* system, const char* /*user*/) {
     // A system has one default logon, so the user ID does not narrow what is removed.
-    return asSentence(vault().remove(upperSystemName(system)));
+    return vault().remove(upperSystemName(system));
 }
 
-StoreResult DefaultLogonStore::clearAll() { return asSentence(vault().removeAll()); }
+StoreResult DefaultLogonStore::clearAll() { return vault().removeAll(); }
 
 StoreResult DefaultLogonStore::readDefaultLogon(const char* system,
                                                 std::optional<DefaultLogon>& logon) {
     logon.reset();
     if (system == nullptr) return noSystem();
-    return asSentence(vault().lookup(upperSystemName(system), logon));
+    return vault().lookup(upperSystemName(system), logon);
 }

@@ -17,6 +17,8 @@ using secret_service::ItemInfo;
 using secret_service::ItemInfos;
 using secret_service::judgeSet;
 using secret_service::keptItem;
+using secret_service::keyringOf;
+using secret_service::rewrittenInPlace;
 using secret_service::SetOutcome;
 
 constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
@@ -141,6 +143,61 @@ TEST(SecretServiceOrder, AmongEqualGenerationsTheGreaterPathIsKeptAndOutsideText
     EXPECT_EQ("/b", keptItem({item("/b", "g"), item("/a", "g")})->path);
     EXPECT_EQ("/a", keptItem({item("/a", "zzz"), item("/b", "abc"), item("/c", "")})->path);
     EXPECT_EQ(nullptr, keptItem({}));
+}
+
+TEST(SecretServiceOrder, AnItemIsInTheKeyringThatItsPathNames) {
+    const struct {
+        const char* path;
+        const char* keyring;
+    } cases[] = {
+        {"/org/freedesktop/secrets/collection/login/12",
+         "/org/freedesktop/secrets/collection/login"},
+        {"/org/freedesktop/secrets/collection/a/b", "/org/freedesktop/secrets/collection/a"},
+        {"/org/freedesktop/secrets/collection/login", ""},  // a keyring, not an item
+        {"/org/freedesktop/secrets/collection/login/", ""},
+        {"/org/freedesktop/secrets/collection//12", ""},
+        {"/org/freedesktop/secrets/aliases/default/12", ""},  // an alias moves: not a place
+        {"/elsewhere/login/12", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.keyring, keyringOf(c.path)) << c.path;
+}
+
+TEST(SecretServiceOrder, ASetRewritesInPlaceOnlyTheOneUnlockedItemOfTheSameUser) {
+    const std::string ours = "01798588800000000000-0123456789abcdef";
+    const std::string path = "/org/freedesktop/secrets/collection/login/7";
+    auto of = [&](const std::string& user, const std::string& generation = "", bool locked = false,
+                  const std::string& where = "") {
+        ItemInfo info = item(where.empty() ? path : where, generation.empty() ? ours : generation);
+        info.user = user;
+        info.locked = locked;
+        return info;
+    };
+    const struct {
+        const char* what;
+        ItemInfos before;
+        bool inPlace;
+    } cases[] = {
+        {"the one item of the user", {of("U")}, true},
+        {"no item yet", {}, false},
+        {"another user's item: a change of user", {of("V")}, false},
+        {"a user ID that differs only in case", {of("u")}, false},
+        {"a locked item", {of("U", "", true)}, false},
+        {"two items of the user, as overlapping runs leave them",
+         {of("U"), of("U", "01798588800000000001-0000000000000000", false, path + "8")},
+         false},
+        {"an item another program wrote, without our generation", {of("U", "other")}, false},
+        {"an item whose path names no keyring",
+         {of("U", "", false, "/org/freedesktop/secrets/aliases/default/7")},
+         false},
+    };
+    for (const auto& c : cases) {
+        const ItemInfo* chosen = rewrittenInPlace(c.before, "U");
+        EXPECT_EQ(c.inPlace, chosen != nullptr) << c.what;
+        if (chosen != nullptr) {
+            EXPECT_EQ(&c.before.front(), chosen) << c.what;
+        }
+    }
 }
 
 TEST(SecretServiceOrder, AClearIsKeptFromBeingWholeOnlyByALockedKeyringThatMayHoldWhatItClears) {

@@ -32,7 +32,7 @@ public:
     StoreResult removeAll() override { return fail(); }
 
 private:
-    StoreResult fail() const { return StoreResult::failure(reason_); }
+    StoreResult fail() const { return StoreResult::failure(asSentence(reason_)); }
     std::string reason_;
 };
 

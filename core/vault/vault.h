@@ -10,6 +10,7 @@
 #include "orvcore/default_logon_store.h"
 #include "orvcore/store_result.h"
 #include "vault/bound.h"
+#include "vault/sentence.h"
 
 class Vault {
 public:
@@ -25,6 +26,14 @@ public:
     virtual StoreResult remove(std::string_view system) = 0;
     virtual StoreResult removeAll() = 0;
 };
+
+// `result` with its reason or notice ended by a full stop, for a vault that builds them from
+// clauses.
+inline StoreResult asSentence(StoreResult result) {
+    if (result.reason().empty() || result.reason().back() == '.') return result;
+    return result.ok() ? StoreResult::success(asSentence(result.reason()))
+                       : StoreResult::failure(asSentence(result.reason()));
+}
 
 // The vault of this platform: the Credential Manager on Windows; on Linux the Secret Service,
 // or the password store when the user's vault.conf or the administrator's policy chooses it.

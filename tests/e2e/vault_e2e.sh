@@ -35,7 +35,27 @@ check "item" "system=SüD-BüRO user=BäR label=$(label SüD-BüRO)" "$(vault_it
 orv "süd-büro" /c
 check "items after clearing it" "system=SYS1 user=USER1 label=$(label SYS1)" "$(vault_items)"
 
-# Setting again, clearing one and clearing all are the vault contract's (contract/).
+# Clearing one and clearing all are the vault contract's (contract/); setting again is too,
+# but where the item stays is gnome-keyring's own.
+case_name "set again: one item per system, the last set wins"
+# The object path of SYS1's item.
+item_path() { secret-tool search --all xdg:schema "$ORV_SCHEMA" system SYS1 2>&1 | sed -n 's/^\[\(.*\)\]$/\1/p'; }
+# user ID, password, whether the item is the one before (the same user: rewritten in place);
+# each row sets SYS1 again.
+rows=("user2|$PW2|new" "User2|$PW3|same" "user1|$PW1|new")
+for row in "${rows[@]}"; do
+    IFS='|' read -r user pw item <<<"$row"
+    path_before=$(item_path)
+    orv Sys1 /p "$pw" /u "$user"
+    expect_run 0 "$MSG_1441" ""
+    check "items after set by $user" "system=SYS1 user=${user^^} label=$(label SYS1)" "$(vault_items system SYS1)"
+    expect_secret SYS1 "$pw"
+    if [[ $item == same ]]; then
+        check "the item of the same user keeps its place" "$path_before" "$(item_path)"
+    else
+        check "a change of user writes a new item" 1 "$([[ "$(item_path)" != "$path_before" ]] && echo 1)"
+    fi
+done
 orv /c
 
 case_name "system names of 235 bytes are kept, 236 bytes are refused"

@@ -2,7 +2,7 @@
 # What the command reports is what the vault holds afterwards, also when one of the vault's calls
 # is refused or answered late:
 #   1. A private bus whose policy refuses one method of the Secret Service at a time, on set,
-#      replace, clear one and clear all.
+#      replace, set again by the same user, clear one and clear all.
 #   2. (With a bound of at most 5 s.) The keyring's write of its file held up past the bound,
 #      once, with strace on the daemon.
 #   3. A second keyring that is locked when the daemon starts: its items are in no search, so
@@ -101,13 +101,16 @@ prepare() {
         "$(state OLDSYS)|$(state CLRSYS)|$(state NEWSYS)"
 }
 
-# Runs the four operations, each after prepare, with `$1 on` before and `$1 off` after it.
+# Runs the five operations, each after prepare, with `$1 on` before and `$1 off` after it.
 every_operation() {
     local fault=$1
     prepare; $fault on; orv NEWSYS /u new /p Pw-Hyg-Truth-new1; $fault off
     expect_set NEWSYS none NEW new1
     prepare; $fault on; orv OLDSYS /u new /p Pw-Hyg-Truth-new2; $fault off
     expect_set OLDSYS OLD=old NEW new2
+    # The same user again: the item is rewritten in place, and a fault takes nothing back.
+    prepare; $fault on; orv OLDSYS /u old /p Pw-Hyg-Truth-same2; $fault off
+    expect_set OLDSYS OLD=old OLD same2
     prepare; $fault on; orv CLRSYS /c; $fault off
     expect_clear CLRSYS
     prepare; $fault on; orv /c; $fault off

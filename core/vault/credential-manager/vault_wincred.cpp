@@ -357,7 +357,8 @@ public:
         if (!firstFailure) return StoreResult::success();
         std::string cause = firstFailure->reason();
         if (!cause.empty() && cause.back() == '.') cause.pop_back();
-        return StoreResult::failure(partialClearAllReason(cause, cleared, kept, kept.size()));
+        return StoreResult::failure(
+            asSentence(partialClearAllReason(cause, cleared, kept, kept.size())));
     }
 };
 

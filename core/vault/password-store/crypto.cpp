@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/standard_streams_posix.h"
+#include "vault/bound.h"
 #include "vault/password-store/library.h"
 #include "vault/password-store/store_rules.h"
 
@@ -42,7 +43,7 @@ private:
 // Runs the started operation of `context` until it ends or the bound passes; then it is
 // cancelled. gpgme_wait without hanging looks at GnuPG's pipes for a moment and returns.
 gpgme_error_t finish(gpgme_ctx_t context, bool& timedOut) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kBoundMs);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kVaultBoundMs);
     timedOut = false;
     for (;;) {
         gpgme_error_t status = 0;
@@ -127,7 +128,8 @@ bool encryptTo(const std::vector<std::string>& keys, const std::string& idFile,
                                                  encrypted.get());
     if (error == 0) error = finish(context.get(), timedOut);
     if (timedOut) {
-        reason = "GnuPG did not encrypt the password within " + boundText() + "; " + kAgentHint;
+        reason =
+            "GnuPG did not encrypt the password within " + vaultBoundText() + "; " + kAgentHint;
         return false;
     }
     if (error != 0) {
@@ -180,8 +182,8 @@ bool decryptEntry(const std::string& cipher, SecretString& password, bool& blank
         error = api().gpgme_op_decrypt_start(context.get(), encrypted.get(), plain.get());
     if (error == 0) error = finish(context.get(), timedOut);
     if (timedOut) {
-        reason =
-            "GnuPG did not decrypt the default logon within " + boundText() + "; " + kAgentHint;
+        reason = "GnuPG did not decrypt the default logon within " + vaultBoundText() + "; " +
+                 kAgentHint;
         return false;
     }
     if (sink->overflow) {

@@ -8,13 +8,8 @@
 #include <vector>
 
 #include "orvcore/secret.h"
-#include "vault/vault.h"
 
 namespace password_store {
-
-// How long one call to GnuPG (or git, or the wait for another run's turn) may take.
-inline constexpr unsigned kBoundMs = kVaultBoundMs;
-inline std::string boundText() { return vaultBoundText(); }
 
 // Encrypts `password` to the keys that `keys` names (as .gpg-id gives them; `idFile` is where,
 // for the reason) into `cipher`. Needs the public keys only. False with `reason` on failure.

@@ -13,7 +13,7 @@
 
 #include "platform/handles_posix.h"
 #include "platform/standard_streams_posix.h"
-#include "vault/password-store/crypto.h"
+#include "vault/bound.h"
 #include "vault/password-store/store_files.h"
 #include "vault/password-store/store_rules.h"
 
@@ -149,7 +149,7 @@ bool StoreGit::run(const std::vector<std::string>& args, std::string& out, std::
 
     // Both pipes are read until git closes them or the bound passes.
     std::string err;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kBoundMs);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kVaultBoundMs);
     bool timedOut = false;
     while (outRead || errRead) {
         const auto left =
@@ -176,7 +176,7 @@ bool StoreGit::run(const std::vector<std::string>& args, std::string& out, std::
         stopGroup(pid, status);
         struct stat info;
         const std::string lock = repo_ + "/.git/index.lock";
-        reason = "git did not finish within " + boundText() + " in " + repo_ +
+        reason = "git did not finish within " + vaultBoundText() + " in " + repo_ +
                  " and was stopped; see whether a hook of the repository waits for something";
         if (::lstat(lock.c_str(), &info) == 0)
             reason += ", then remove " + lock + " if no git command runs";

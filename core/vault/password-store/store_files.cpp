@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/small_file_posix.h"
-#include "vault/password-store/crypto.h"
+#include "vault/bound.h"
 
 namespace password_store {
 namespace {
@@ -170,13 +170,13 @@ UniqueFd openFolder(int parent, const std::string& name, bool create, const std:
 bool lockFolder(const std::string& folder, bool exclusive, bool create, FolderLock& lock,
                 bool& absent, std::string& reason) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kBoundMs);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kVaultBoundMs);
     absent = false;
     auto pause = std::chrono::milliseconds(1);
     for (bool first = true;; first = false) {
         if (!first && Clock::now() >= deadline) {
             reason = "another run of this command held " + folder + " for longer than " +
-                     boundText() + "; try again";
+                     vaultBoundText() + "; try again";
             return false;
         }
         UniqueFd fd = openFolder(AT_FDCWD, folder, create, folder, reason);

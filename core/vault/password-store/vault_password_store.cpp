@@ -55,10 +55,10 @@ bool noLinkedEntry(const FolderEntries& found, const std::string& folder, std::s
     return true;
 }
 
-class PasswordStoreVault final : public Vault {
+// The store's operations, whose reasons are built from the clauses of the parts below.
+class PasswordStore {
 public:
-    StoreResult store(std::string_view system, std::string_view user,
-                      std::string_view password) override {
+    StoreResult store(std::string_view system, std::string_view user, std::string_view password) {
         // pass reads an entry's first line as its password: a line end would cut it short.
         if (password.find('\n') != std::string_view::npos)
             return StoreResult::failure(
@@ -110,7 +110,7 @@ public:
             "Add given password for " + entryPath(names.system, names.entry) + " to store.");
     }
 
-    StoreResult lookup(std::string_view system, std::optional<DefaultLogon>& logon) override {
+    StoreResult lookup(std::string_view system, std::optional<DefaultLogon>& logon) {
         logon.reset();
         std::string reason, root;
         const std::string systemName = encodeName(system);
@@ -171,14 +171,14 @@ public:
         return StoreResult::success(notice);
     }
 
-    StoreResult remove(std::string_view system) override {
+    StoreResult remove(std::string_view system) {
         const std::string systemName = encodeName(system);
         // A name too long for the store has nothing stored under it.
         if (systemName.size() > kNameMax) return StoreResult::success();
         return removeMatching(&systemName);
     }
 
-    StoreResult removeAll() override { return removeMatching(nullptr); }
+    StoreResult removeAll() { return removeMatching(nullptr); }
 
 private:
     // Records the change in git's history. A change git cannot record is made all the same:
@@ -305,6 +305,25 @@ private:
             if (decodeName(name)) systems.push_back(name);
         return true;
     }
+};
+
+// Every reason and notice of the password store gets its full stop here.
+class PasswordStoreVault final : public Vault {
+public:
+    StoreResult store(std::string_view system, std::string_view user,
+                      std::string_view password) override {
+        return asSentence(store_.store(system, user, password));
+    }
+    StoreResult lookup(std::string_view system, std::optional<DefaultLogon>& logon) override {
+        return asSentence(store_.lookup(system, logon));
+    }
+    StoreResult remove(std::string_view system) override {
+        return asSentence(store_.remove(system));
+    }
+    StoreResult removeAll() override { return asSentence(store_.removeAll()); }
+
+private:
+    PasswordStore store_;
 };
 
 }  // namespace

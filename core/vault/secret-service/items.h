@@ -14,9 +14,10 @@ inline constexpr const char* kSchemaName = "org.orvane.Security.DefaultLogon";
 inline constexpr const char* kLabelPrefix = "Orvane default logon for ";
 
 // One item per system: attribute "system" holds the upper-cased system name, "user" the user ID,
-// "generation" a value unique to the run that wrote the item. An item is never changed once
-// written: setting a system writes a new item and then removes the others, so that a run can
-// take back what it wrote without touching what was there before.
+// "generation" a value unique to the run that wrote the item. Setting a system for another user
+// writes a new item and then removes the others, so that a run can take back what it wrote
+// without touching what was there before; setting it again for the same user rewrites its one
+// item in place, secret only, and takes nothing back (see rewrittenInPlace).
 const SecretSchema& schema();
 // Attributes that point into strings the caller keeps alive for the table's life; a null one
 // is left out of a search.

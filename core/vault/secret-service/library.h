@@ -33,7 +33,10 @@ namespace secret_service {
     X(g_dbus_error_quark) X(g_bus_get) X(g_bus_get_finish)                                     \
     X(g_dbus_connection_set_exit_on_close) X(secret_error_get_quark) X(secret_service_get_type) \
     X(secret_service_open) X(secret_service_open_finish) X(secret_service_store)               \
-    X(secret_service_store_finish) X(secret_service_search) X(secret_service_search_finish)    \
+    X(secret_service_store_finish)                                                             \
+    X(secret_service_create_item_dbus_path) X(secret_service_create_item_dbus_path_finish)     \
+    X(secret_service_search) X(secret_service_search_finish) X(g_variant_new_array)            \
+    X(g_variant_ref_sink)                                                                      \
     X(secret_service_search_for_dbus_paths) X(secret_service_search_for_dbus_paths_finish)     \
     X(secret_service_delete_item_dbus_path) X(secret_service_delete_item_dbus_path_finish)     \
     X(secret_service_read_alias_dbus_path) X(secret_service_read_alias_dbus_path_finish)       \

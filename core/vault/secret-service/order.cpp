@@ -66,6 +66,24 @@ std::string generationAfter(const ItemInfos& items, std::uint64_t nowNs, std::ui
     return text;
 }
 
+std::string keyringOf(const std::string& itemPath) {
+    static const std::string kKeyrings = "/org/freedesktop/secrets/collection/";
+    const std::size_t slash = itemPath.rfind('/');
+    if (itemPath.compare(0, kKeyrings.size(), kKeyrings) != 0 || slash == std::string::npos ||
+        slash <= kKeyrings.size() || slash + 1 == itemPath.size())
+        return std::string();
+    return itemPath.substr(0, slash);
+}
+
+const ItemInfo* rewrittenInPlace(const ItemInfos& before, const std::string& user) {
+    if (before.size() != 1) return nullptr;
+    const ItemInfo& item = before.front();
+    if (item.locked || item.user != user || !isOurGeneration(item.generation) ||
+        keyringOf(item.path).empty())
+        return nullptr;
+    return &item;
+}
+
 SetOutcome judgeSet(const ItemInfos& before, const ItemInfos& after,
                     const std::string& generation) {
     const ItemInfo* kept = keptItem(after);

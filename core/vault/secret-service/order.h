@@ -38,6 +38,19 @@ const ItemInfo* keptItem(const ItemInfos& items);
 // is not the one kept (see judgeSet).
 std::string generationAfter(const ItemInfos& items, std::uint64_t nowNs, std::uint64_t unique);
 
+// The keyring (collection) that holds the item at `itemPath`: the object path of its parent,
+// as the Secret Service names items under their keyring. Empty for a path of another form.
+std::string keyringOf(const std::string& itemPath);
+
+// The item that a set of `user` rewrites in place, or null when the set writes a new item. A
+// Secret Service that replaces on CreateItem replaces an item whose attributes include all of
+// the new one's: written with exactly the attributes of the system's only item, generation and
+// all, the item keeps its path and only its secret changes. That is the case only when the
+// system has exactly that one item, unlocked, of the same user, with a generation of the
+// command's form, in a keyring that its path names. Whether the service did replace it shows
+// in the path that the write returns.
+const ItemInfo* rewrittenInPlace(const ItemInfos& before, const std::string& user);
+
 // What a set's search after its write says about it. `generation` is the set's own.
 enum class SetOutcome {
     Kept,        // the set's new item is the one kept

@@ -1,8 +1,10 @@
 #include "vault/secret-service/reasons.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/shell_word.h"
+#include "vault/sentence.h"
 
 namespace secret_service {
 namespace {
@@ -18,11 +20,8 @@ constexpr const char* kNoServiceHint =
 constexpr const char* kUnlockHint =
     "unlock the keyring (for example by logging in to the desktop session) and try again";
 
-// The one place where a reason gets its full stop.
-std::string sentence(std::string clause) {
-    if (clause.empty() || clause.back() != '.') clause += '.';
-    return clause;
-}
+// The one place where a reason of the Secret Service gets its full stop.
+std::string sentence(std::string clause) { return asSentence(std::move(clause)); }
 
 std::string inBrackets(const std::string& detail) {
     return detail.empty() ? std::string() : " (" + detail + ")";
@@ -213,6 +212,13 @@ std::string heldSentence(const ItemInfos& now, const std::string& generation,
            sentence(read.generation == generation
                         ? std::string("The suite's programs read the new one")
                         : "The suite's programs read the one " + userPhrase(read.user));
+}
+
+std::string rewriteUnknownSentence(const std::string& user) {
+    return sentence("For this system the keyring now holds 1 default logon: the one " +
+                    userPhrase(user) +
+                    ", with the new password or the one before, which could not be found out; set "
+                    "the default logon again");
 }
 
 std::string uncertainSentence(const ItemInfos& before, const std::string& user, bool takenBack) {

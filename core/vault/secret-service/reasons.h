@@ -65,6 +65,9 @@ std::string notUtf8Reason(const char* what);
 // A set whose new item gave way to an item of `system` from before it, which orders after every
 // generation the command can write (another program stored it so).
 std::string outrankedReason(const std::string& system);
+// After a rewrite in place that went unanswered: the system keeps its one item of `user`, and
+// whether it holds the new password is not known.
+std::string rewriteUnknownSentence(const std::string& user);
 
 // After a set that failed: what the keyring holds for the system, and of several logons the one
 // that the suite's programs read (keptItem). `now` is what a search found, `generation` marks the

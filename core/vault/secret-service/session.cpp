@@ -142,28 +142,72 @@ bool Session::ready() {
 }
 
 bool Session::store(const std::string& system, const std::string& user,
-                    const std::string& generation, std::string_view password) {
-    const TablePtr attrs = attributes(&system, &user, &generation);
+                    const std::string& generation, std::string_view password,
+                    const std::string& keyring, std::string& itemPath) {
+    const Api& g = api();
     const std::string label = kLabelPrefix + system;
     // The value takes its own copy of the password, in libsecret's non-pageable memory.
     const ValuePtr value(
-        api().secret_value_new(password.data(), static_cast<gssize>(password.size()),
-                               isUtf8(password) ? "text/plain" : "application/octet-stream"));
+        g.secret_value_new(password.data(), static_cast<gssize>(password.size()),
+                           isUtf8(password) ? "text/plain" : "application/octet-stream"));
+    itemPath.clear();
+    keyringGone_ = false;
+    if (keyring.empty()) {
+        // A new item goes into the default keyring, which libsecret offers to create where
+        // there is none; the item's path is not needed.
+        const TablePtr attrs = attributes(&system, &user, &generation);
+        if (!ready()) return false;
+        const PromptScope scope(kDefaultAliasPath, "org.freedesktop.Secret.Collection");
+        ResultPtr result;
+        if (!call(
+                [&](auto cb, auto data) {
+                    g.secret_service_store(service_.get(), &schema(), attrs.get(), nullptr,
+                                           label.c_str(), value.get(), engine_.cancellable(), cb,
+                                           data);
+                },
+                result))
+            return false;
+        GError* raw = nullptr;
+        if (!g.secret_service_store_finish(service_.get(), result.get(), &raw))
+            return fail(Step::Store, raw);
+        return true;
+    }
+    // An item rewritten in place: the same call that libsecret makes, in the item's keyring,
+    // for the path it answers with. The schema's name is an attribute too, as libsecret writes
+    // it, so that the attributes are exactly the item's.
+    GVariant* entries[] = {
+        g.g_variant_new("{ss}", "xdg:schema", kSchemaName),
+        g.g_variant_new("{ss}", "system", system.c_str()),
+        g.g_variant_new("{ss}", "user", user.c_str()),
+        g.g_variant_new("{ss}", "generation", generation.c_str()),
+    };
+    const VariantPtr attrs(g.g_variant_ref_sink(
+        g.g_variant_new_array(nullptr, entries, sizeof entries / sizeof entries[0])));
+    const VariantPtr name(g.g_variant_ref_sink(g.g_variant_new("s", label.c_str())));
+    const TablePtr properties(g.g_hash_table_new(g.g_str_hash, g.g_str_equal));
+    g.g_hash_table_insert(properties.get(), const_cast<char*>("org.freedesktop.Secret.Item.Label"),
+                          name.get());
+    g.g_hash_table_insert(properties.get(),
+                          const_cast<char*>("org.freedesktop.Secret.Item.Attributes"), attrs.get());
     if (!ready()) return false;
-    // A prompt here is about the default keyring, where the item goes.
-    const PromptScope scope(kDefaultAliasPath, "org.freedesktop.Secret.Collection");
+    const PromptScope scope(keyring, "org.freedesktop.Secret.Collection");
     ResultPtr result;
     if (!call(
             [&](auto cb, auto data) {
-                api().secret_service_store(service_.get(), &schema(), attrs.get(), nullptr,
-                                           label.c_str(), value.get(), engine_.cancellable(), cb,
-                                           data);
+                g.secret_service_create_item_dbus_path(
+                    service_.get(), keyring.c_str(), properties.get(), value.get(),
+                    SECRET_ITEM_CREATE_REPLACE, engine_.cancellable(), cb, data);
             },
             result))
         return false;
     GError* raw = nullptr;
-    if (!api().secret_service_store_finish(service_.get(), result.get(), &raw))
+    gchar* path = g.secret_service_create_item_dbus_path_finish(service_.get(), result.get(), &raw);
+    if (path == nullptr) {
+        keyringGone_ = isGone(raw);
         return fail(Step::Store, raw);
+    }
+    itemPath = path;
+    g.g_free(path);
     return true;
 }
 

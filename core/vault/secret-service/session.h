@@ -31,10 +31,12 @@ public:
     bool open(bool transfer = true);
     // Waits for the encrypted session that open() started; true at once when none was.
     bool ready();
-    // Stores a new item of `system`, `user` and `generation` with the password as its secret in
-    // the default keyring.
+    // Stores an item of `system`, `user` and `generation` with the password as its secret: a new
+    // one in the default keyring when `keyring` is empty; else in `keyring` (a collection's
+    // path), replacing an item of it whose attributes include all of these, and `itemPath` is
+    // where the service put it.
     bool store(const std::string& system, const std::string& user, const std::string& generation,
-               std::string_view password);
+               std::string_view password, const std::string& keyring, std::string& itemPath);
     // Every item of our schema whose attributes include `attrs`, locked ones too, with the
     // attributes that order them; no secret is loaded.
     bool searchItems(GHashTable* attrs, ItemInfos& items);
@@ -68,6 +70,8 @@ public:
     void resume();
 
     bool timedOut() const { return engine_.timedOut(); }
+    // Whether the last store failed because the keyring it named is not there (any more).
+    bool keyringGone() const { return keyringGone_; }
     // The service's own words for the first unconfirmed removal.
     const std::string& unconfirmedDetail() const { return unconfirmedDetail_; }
     const std::string& reason() const { return reason_; }
@@ -104,6 +108,7 @@ private:
     Pending session_;
     // The session that open() started failed: nothing that needs it may go out.
     bool noSession_ = false;
+    bool keyringGone_ = false;
     std::string unconfirmedDetail_;
     std::string reason_;
     Fault fault_ = Fault::Other;

@@ -61,30 +61,64 @@ public:
         for (const ItemInfo& item : before)
             if (item.locked) return StoreResult::failure(lockedReason());
 
-        const std::string generation = nextGeneration(before);
-        if (std::optional<StoreResult> failed =
-                write(session, systemName, userId, generation, password, before))
-            return *failed;
+        // The system's one item of this user is rewritten in place where the service replaces
+        // it: the same item with the new secret, which leaves nothing else to remove. Whether
+        // the service did so shows in the path it gives back.
+        const ItemInfo* rewritten = rewrittenInPlace(before, userId);
+        std::string generation =
+            rewritten != nullptr ? rewritten->generation : nextGeneration(before);
+        std::string path;
+        std::optional<StoreResult> failed =
+            write(session, systemName, userId, generation, password, before, rewritten,
+                  rewritten != nullptr ? keyringOf(rewritten->path) : "", path);
+        if (failed && rewritten != nullptr && session.keyringGone()) {
+            // The item's keyring went, and the item with it, since the search: nothing was
+            // written, and the set writes a new item into the default keyring instead.
+            rewritten = nullptr;
+            generation = nextGeneration(before);
+            failed =
+                write(session, systemName, userId, generation, password, before, nullptr, "", path);
+        }
+        if (failed) return *failed;
 
         // Every item of the system but the one that the order keeps goes: the other runs that
         // overlap this one keep the same item, whichever of them ends last.
+        const ItemInfo* inPlace =
+            rewritten != nullptr && path == rewritten->path ? rewritten : nullptr;
         ItemInfos after;
         if (!session.searchItems(bySystem.get(), after))
-            return takeBack(session, systemName, userId, generation, before, session.reason());
+            return takeBack(session, systemName, userId, generation, before, session.reason(),
+                            inPlace);
+        if (rewritten != nullptr && path != rewritten->path &&
+            std::any_of(after.begin(), after.end(),
+                        [&](const ItemInfo& item) { return item.path == rewritten->path; })) {
+            // The service wrote a new item beside the one it was to replace, with the same
+            // attributes: only a new generation tells the new logon from the old one.
+            generation = nextGeneration(after);
+            if (std::optional<StoreResult> again = write(session, systemName, userId, generation,
+                                                         password, before, nullptr, "", path))
+                return *again;
+            if (!session.searchItems(bySystem.get(), after))
+                return takeBack(session, systemName, userId, generation, before, session.reason());
+        }
+        // A new item where the one to rewrite was, and that one is gone: another run removed it
+        // meanwhile, and this run's write made it anew. The order decides as for any new item.
         const ItemInfo* kept = keptItem(after);
         const SetOutcome outcome = judgeSet(before, after, generation);
         Paths others, locked, unconfirmed;
         for (const ItemInfo& item : after)
             if (&item != kept) (item.locked ? locked : others).push_back(item.path);
         if (!session.removePaths(others, locked, unconfirmed))
-            return takeBack(session, systemName, userId, generation, before, session.reason());
+            return takeBack(session, systemName, userId, generation, before, session.reason(),
+                            inPlace);
         std::size_t left = 0;
         if (!unconfirmed.empty()) {
             if (!anyLeft(session, bySystem.get(), unconfirmed, left))
-                return takeBack(session, systemName, userId, generation, before, session.reason());
+                return takeBack(session, systemName, userId, generation, before, session.reason(),
+                                inPlace);
             if (left > 0)
                 return takeBack(session, systemName, userId, generation, before,
-                                notRemovedReason(session.unconfirmedDetail()));
+                                notRemovedReason(session.unconfirmedDetail()), inPlace);
         }
         // An item from before this run orders after the new one, which has just gone in its
         // favour: the system keeps its old logon, and the set says so.
@@ -157,18 +191,24 @@ private:
         return StoreResult::failure(notUtf8Reason(what));
     }
 
-    // Writes the new item of a set. Empty when it is written, else what the set reports.
+    // Writes the item of a set into `keyring` (empty for the default one), `rewritten` being the
+    // item it is to replace in place, if any; `path` is where the service put it. Empty when it
+    // is written, else what the set reports.
     static std::optional<StoreResult> write(Session& session, const std::string& system,
                                             const std::string& user, const std::string& generation,
-                                            std::string_view password, const ItemInfos& before) {
+                                            std::string_view password, const ItemInfos& before,
+                                            const ItemInfo* rewritten, const std::string& keyring,
+                                            std::string& path) {
         // Until the encrypted session is open nothing is sent that could write.
         if (!session.ready()) return StoreResult::failure(session.reason());
-        if (session.store(system, user, generation, password)) return std::nullopt;
+        if (session.store(system, user, generation, password, keyring, path)) return std::nullopt;
         // A refusal wrote nothing; a call that timed out may have written all the same.
         if (session.timedOut())
-            return takeBack(session, system, user, generation, before, session.reason());
+            return unanswered(session, system, user, generation, before, rewritten);
         const std::string reason = session.reason();
         const Fault fault = session.fault();
+        // The keyring of an item to rewrite in place went with the item: the caller writes anew.
+        if (rewritten != nullptr && session.keyringGone()) return StoreResult::failure(reason);
         // A lock, or a prompt that did not give its result: is there a keyring to store in?
         const bool prompted = fault == Fault::Locked || fault == Fault::Dismissed ||
                               fault == Fault::PromptFailed || fault == Fault::UnlockDismissed ||
@@ -184,18 +224,38 @@ private:
         if (!session.lockedKeyring(lockedLabel)) return StoreResult::failure(session.reason());
         if (!lockedLabel.empty() || fault == Fault::NotConfirmed)
             return StoreResult::failure(reason);
-        if (session.store(system, user, generation, password)) return std::nullopt;
+        if (session.store(system, user, generation, password, keyring, path)) return std::nullopt;
         if (session.timedOut())
-            return takeBack(session, system, user, generation, before, session.reason());
+            return unanswered(session, system, user, generation, before, rewritten);
         return StoreResult::failure(session.reason());
+    }
+
+    // A write that went unanswered may have gone through. A new item is taken back; an item
+    // rewritten in place is the system's logon, with the new password or the one before.
+    static StoreResult unanswered(Session& session, const std::string& system,
+                                  const std::string& user, const std::string& generation,
+                                  const ItemInfos& before, const ItemInfo* rewritten) {
+        const std::string cause = session.reason();
+        if (rewritten == nullptr) return takeBack(session, system, user, generation, before, cause);
+        session.resume();
+        const TablePtr bySystem = attributes(&system, nullptr);
+        ItemInfos now;
+        if (!session.searchItems(bySystem.get(), now))
+            return StoreResult::failure(cause + " " + uncertainSentence(before, user, false));
+        if (now.size() == 1 && now.front().path == rewritten->path)
+            return StoreResult::failure(cause + " " + rewriteUnknownSentence(user));
+        return StoreResult::failure(cause + " " + heldSentence(now, generation, before));
     }
 
     // After a step of a set failed or timed out: removes the item that this run may have written,
     // within one more bound, and says in the reason what the keyring then holds for the system.
-    // Should the keyring hold exactly the new logon after all, the set has succeeded.
+    // Should the keyring hold exactly the new logon after all, the set has succeeded. An item
+    // `rewritten` in place is the system's logon from before as much as this run's: nothing of
+    // it is taken back.
     static StoreResult takeBack(Session& session, const std::string& system,
                                 const std::string& user, const std::string& generation,
-                                const ItemInfos& before, const std::string& cause) {
+                                const ItemInfos& before, const std::string& cause,
+                                const ItemInfo* rewritten = nullptr) {
         session.resume();
         const TablePtr bySystem = attributes(&system, nullptr);
         // When the new item is the one the order keeps and nothing the system held before this
@@ -218,7 +278,7 @@ private:
         Paths unlocked, locked, unconfirmed;
         std::size_t left = 1;
         const bool takenBack =
-            session.searchPaths(mine.get(), unlocked, locked) &&
+            rewritten == nullptr && session.searchPaths(mine.get(), unlocked, locked) &&
             session.removePaths(unlocked, locked, unconfirmed) &&
             (unconfirmed.empty() || (anyLeft(session, mine.get(), unconfirmed, left) && left == 0));
         ItemInfos now;
@@ -288,7 +348,7 @@ private:
             std::string said = cause;
             if (!said.empty() && said.back() == '.') said.pop_back();
             return StoreResult::failure(
-                partialClearAllReason(said, wanted.size() - left, {}, left) + ".");
+                asSentence(partialClearAllReason(said, wanted.size() - left, {}, left)));
         }
         return StoreResult::failure(cause + " " +
                                     leftSentence(system != nullptr, known, left, wanted.size()));
