@@ -220,6 +220,16 @@ void promptAsync(SecretService* self, SecretPrompt* prompt, const GVariantType*,
     run->bus = owner != nullptr ? owner : "org.freedesktop.secrets";
     g.g_free(owner);
     run->path = g.g_dbus_proxy_get_object_path(proxy);
+    if (gScope != nullptr && gScope->declines()) {
+        // Nothing is shown: the service's prompt goes at once, and the caller takes another way.
+        gScope->markDeclined();
+        g.g_dbus_connection_call(run->connection, run->bus.c_str(), run->path.c_str(),
+                                 kPromptInterface, "Dismiss", nullptr, nullptr,
+                                 G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(kVaultBoundMs),
+                                 nullptr, nullptr, nullptr);
+        run->holds = 1;  // no call of ours to wait for, no subscription
+        return finish(run, nullptr, promptError(Fault::NotConfirmed, "prompt declined"));
+    }
     if (gScope == nullptr || gScope->lockedPath().empty())
         return decide(run, gScope != nullptr && gScope->locked());
     g.g_dbus_connection_call(run->connection, run->bus.c_str(), gScope->lockedPath().c_str(),
@@ -249,6 +259,8 @@ PromptScope::PromptScope(std::string lockedPath, const char* lockedInterface)
 }
 
 PromptScope::PromptScope(bool locked) : locked_(locked), outer_(gScope) { gScope = this; }
+
+PromptScope::PromptScope(DeclinePrompts) : declines_(true), outer_(gScope) { gScope = this; }
 
 PromptScope::~PromptScope() { gScope = outer_; }
 

@@ -13,10 +13,15 @@ namespace secret_service {
 // What the prompts that come during a session's next call are about, while the scope lives (one
 // per thread at a time): the object whose `Locked` property says whether a prompt unlocks a
 // keyring, read when a prompt comes; with no path, `locked` says it.
+// A scope made with DeclinePrompts runs no prompt: one that comes is dismissed at once and the
+// call fails, for a write that is worth making only without one.
+struct DeclinePrompts {};
+
 class PromptScope {
 public:
     PromptScope(std::string lockedPath, const char* lockedInterface);
     explicit PromptScope(bool locked);
+    explicit PromptScope(DeclinePrompts);
     ~PromptScope();
     PromptScope(const PromptScope&) = delete;
     PromptScope& operator=(const PromptScope&) = delete;
@@ -24,11 +29,17 @@ public:
     const std::string& lockedPath() const { return lockedPath_; }
     const char* lockedInterface() const { return lockedInterface_; }
     bool locked() const { return locked_; }
+    bool declines() const { return declines_; }
+    // Whether a prompt came, and was dismissed, while the scope declined prompts.
+    bool declined() const { return declined_; }
+    void markDeclined() { declined_ = true; }
 
 private:
     std::string lockedPath_;
     const char* lockedInterface_ = nullptr;
     bool locked_ = false;
+    bool declines_ = false;
+    bool declined_ = false;
     PromptScope* outer_ = nullptr;
 };
 

@@ -152,6 +152,7 @@ bool Session::store(const std::string& system, const std::string& user,
                            isUtf8(password) ? "text/plain" : "application/octet-stream"));
     itemPath.clear();
     keyringGone_ = false;
+    promptDeclined_ = false;
     if (keyring.empty()) {
         // A new item goes into the default keyring, which libsecret offers to create where
         // there is none; the item's path is not needed.
@@ -190,7 +191,9 @@ bool Session::store(const std::string& system, const std::string& user,
     g.g_hash_table_insert(properties.get(),
                           const_cast<char*>("org.freedesktop.Secret.Item.Attributes"), attrs.get());
     if (!ready()) return false;
-    const PromptScope scope(keyring, "org.freedesktop.Secret.Collection");
+    // The item is unlocked; a prompt here would ask the user to let this client replace it
+    // (KeePassXC asks so even with its confirmation off), which a set does not wait for.
+    const PromptScope scope{DeclinePrompts{}};
     ResultPtr result;
     if (!call(
             [&](auto cb, auto data) {
@@ -204,6 +207,7 @@ bool Session::store(const std::string& system, const std::string& user,
     gchar* path = g.secret_service_create_item_dbus_path_finish(service_.get(), result.get(), &raw);
     if (path == nullptr) {
         keyringGone_ = isGone(raw);
+        promptDeclined_ = scope.declined();
         return fail(Step::Store, raw);
     }
     itemPath = path;

@@ -72,6 +72,9 @@ public:
     bool timedOut() const { return engine_.timedOut(); }
     // Whether the last store failed because the keyring it named is not there (any more).
     bool keyringGone() const { return keyringGone_; }
+    // Whether the last store() rewrote in place only at the price of a prompt (a service that
+    // asks its user before one client replaces an item): it was declined, and nothing written.
+    bool promptDeclined() const { return promptDeclined_; }
     // The service's own words for the first unconfirmed removal.
     const std::string& unconfirmedDetail() const { return unconfirmedDetail_; }
     const std::string& reason() const { return reason_; }
@@ -109,6 +112,7 @@ private:
     // The session that open() started failed: nothing that needs it may go out.
     bool noSession_ = false;
     bool keyringGone_ = false;
+    bool promptDeclined_ = false;
     std::string unconfirmedDetail_;
     std::string reason_;
     Fault fault_ = Fault::Other;

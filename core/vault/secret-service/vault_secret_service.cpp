@@ -71,9 +71,10 @@ public:
         std::optional<StoreResult> failed =
             write(session, systemName, userId, generation, password, before, rewritten,
                   rewritten != nullptr ? keyringOf(rewritten->path) : "", path);
-        if (failed && rewritten != nullptr && session.keyringGone()) {
-            // The item's keyring went, and the item with it, since the search: nothing was
-            // written, and the set writes a new item into the default keyring instead.
+        if (failed && rewritten != nullptr && (session.keyringGone() || session.promptDeclined())) {
+            // The item's keyring went, and the item with it, since the search, or the service
+            // would rewrite it only once its user allowed it: nothing was written, and the set
+            // writes a new item into the default keyring instead, as for a change of user.
             rewritten = nullptr;
             generation = nextGeneration(before);
             failed =
@@ -208,7 +209,8 @@ private:
         const std::string reason = session.reason();
         const Fault fault = session.fault();
         // The keyring of an item to rewrite in place went with the item: the caller writes anew.
-        if (rewritten != nullptr && session.keyringGone()) return StoreResult::failure(reason);
+        if (rewritten != nullptr && (session.keyringGone() || session.promptDeclined()))
+            return StoreResult::failure(reason);
         // A lock, or a prompt that did not give its result: is there a keyring to store in?
         const bool prompted = fault == Fault::Locked || fault == Fault::Dismissed ||
                               fault == Fault::PromptFailed || fault == Fault::UnlockDismissed ||
