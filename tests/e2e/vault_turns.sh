@@ -67,7 +67,9 @@ clear_all_pid=$BG_PID
 # Reads take no turn: one that waited would outlast the holder's hold, and fail.
 read_user=$(printf %s Pw-Hyg-Turn-Old | "$LOGONREAD" TURNSYS)
 check "a read while the name is held" "OLDUSER same" "$read_user"
-bound_text=$(((bound_ms % 1000 == 0)) && echo "$((bound_ms / 1000)) seconds" || echo "$bound_ms ms")
+bound_text="$bound_ms ms"
+((bound_ms % 1000 == 0)) && bound_text="$((bound_ms / 1000)) seconds"
+((bound_ms == 1000)) && bound_text="1 second"
 for run in "set $set_pid 1464" "clear $clear_pid 1465" "clear-all $clear_all_pid 1465"; do
     read -r name pid number <<<"$run"
     message=$MSG_1465
