@@ -117,6 +117,14 @@ pkg_check_modules(ORV_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 add_executable(fake_secret_service e2e/fake_secret_service.cpp)
 target_link_libraries(fake_secret_service PRIVATE PkgConfig::ORV_GIO)
 set_target_properties(fake_secret_service PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+# Runs that change the vault take turns: a tool of the tests' own holds their name on the bus.
+add_executable(name_holder e2e/name_holder.cpp)
+target_link_libraries(name_holder PRIVATE PkgConfig::ORV_GIO)
+set_target_properties(name_holder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+orv_e2e_test(e2e.vault_turns vault_turns.sh ARGS ${orv_vault_bound_ms}
+             ENV "ORVLOGON=$<TARGET_FILE:orvlogon>" "NAME_HOLDER=$<TARGET_FILE:name_holder>"
+                 "LOGONREAD=$<TARGET_FILE:logonread>"
+                 "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}" "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
 orv_e2e_test(e2e.vault_prompts vault_prompts.sh
              ENV "ORVLOGON=$<TARGET_FILE:orvlogon>" "FAKE_SECRET_SERVICE=$<TARGET_FILE:fake_secret_service>"
                  "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}" "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")

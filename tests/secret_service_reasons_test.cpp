@@ -56,6 +56,9 @@ TEST(SecretServiceReasons, EachStepAndKindOfErrorHasItsReason) {
 TEST(SecretServiceReasons, EveryOtherReasonIsASentence) {
     const std::vector<std::string> reasons = {
         timeoutReason("1 second"),
+        turnHeldReason("25 seconds"),
+        turnRefusedReason("Connection is not allowed to own the service"),
+        turnRefusedReason(""),
         noBusReason(),
         lockedReason(),
         lockedKeyringReason("Other"),

@@ -124,6 +124,16 @@ std::string timeoutReason(const std::string& bound) {
                     "stopped");
 }
 
+std::string turnHeldReason(const std::string& bound) {
+    return sentence("another run of this command held the Secret Service for longer than " + bound +
+                    " while it changed default logons; nothing was changed, try again");
+}
+
+std::string turnRefusedReason(const std::string& detail) {
+    return sentence("the session bus refused this run its turn to change the Secret Service" +
+                    inBrackets(detail) + "; nothing was changed, check the session bus policy");
+}
+
 std::string noBusReason() {
     return sentence(
         std::string("no D-Bus session bus is reachable (DBUS_SESSION_BUS_ADDRESS is not set); ") +

@@ -49,6 +49,10 @@ Fault promptFault(PromptEnd end, bool locked);
 std::string describe(Step step, Fault fault, const std::string& detail, const std::string& bound);
 
 std::string timeoutReason(const std::string& bound);
+// Another run of the command kept its turn to change the vault for longer than `bound`.
+std::string turnHeldReason(const std::string& bound);
+// The session bus refused the name that the command's runs take turns with.
+std::string turnRefusedReason(const std::string& detail);
 // No session bus: DBUS_SESSION_BUS_ADDRESS is unset, and no socket of this user is at
 // $XDG_RUNTIME_DIR/bus.
 std::string noBusReason();

@@ -87,6 +87,7 @@ Session::~Session() {
     // Every call still under way is cancelled and let end; the answers go before the objects
     // they came from, and all of them before the engine runs the idle work that releasing them
     // hands to its context.
+    releaseTurn();
     engine_.settle();
     session_.completion.reset();
     service_.reset();

@@ -31,6 +31,10 @@ public:
     bool open(bool transfer = true);
     // Waits for the encrypted session that open() started; true at once when none was.
     bool ready();
+    // Waits, within the vault's bound, until no other run of the command is changing the
+    // Secret Service; every operation that changes it calls this before its first change, and
+    // the session gives the turn up when it ends (session_turn.cpp). Reads take no turn.
+    bool takeTurn();
     // Stores an item of `system`, `user` and `generation` with the password as its secret: a new
     // one in the default keyring when `keyring` is empty; else in `keyring` (a collection's
     // path), replacing an item of it whose attributes include all of these, and `itemPath` is
@@ -99,6 +103,8 @@ private:
     // failure).
     bool removed(GAsyncResult* result, const std::string& path, Paths& unconfirmed);
     bool fail(Step step, GError* raw);
+    // Gives up the turn, or the place in the queue for it, when the session has either.
+    void releaseTurn();
     // What kind of error `error` is, for the reason (reasons.h).
     Fault faultOf(const GError* error) const;
 
@@ -113,6 +119,11 @@ private:
     bool noSession_ = false;
     bool keyringGone_ = false;
     bool promptDeclined_ = false;
+    // The turn: asked for (and then given up at the end), given, and the subscription to the
+    // bus's word that it was given.
+    bool turnAsked_ = false;
+    bool turnGiven_ = false;
+    guint turnSignal_ = 0;
     std::string unconfirmedDetail_;
     std::string reason_;
     Fault fault_ = Fault::Other;

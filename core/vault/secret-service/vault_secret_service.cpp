@@ -55,7 +55,7 @@ public:
         Session session;
         ItemInfos before;
         // The search goes out while the encrypted session is being opened.
-        if (!session.open() || !session.searchItems(bySystem.get(), before))
+        if (!session.open() || !session.takeTurn() || !session.searchItems(bySystem.get(), before))
             return StoreResult::failure(session.reason());
         // A locked item could not be removed after the new one is written: refuse before.
         for (const ItemInfo& item : before)
@@ -314,7 +314,8 @@ private:
         if (std::string reason = prepare(); !reason.empty()) return StoreResult::failure(reason);
         Session session;
         const TablePtr attrs = attributes(system, nullptr);
-        if (!session.open(false)) return StoreResult::failure(session.reason());
+        if (!session.open(false) || !session.takeTurn())
+            return StoreResult::failure(session.reason());
         // The searches go out together with the questions whether a keyring is locked. The
         // second, by the system alone, also lists the items of a locked keyring that hold it,
         // of any program: a locked item's schema cannot be seen.
