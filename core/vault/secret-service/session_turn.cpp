@@ -52,11 +52,10 @@ bool Session::takeTurn() {
     // Flags 0: queued behind the owner, and no taking the name from it.
     if (!call(
             [&](auto cb, auto data) {
-                g.g_dbus_connection_call(connection_.get(), kBusName, kBusPath, kBusName,
-                                         "RequestName", g.g_variant_new("(su)", kTurnName, 0U),
-                                         nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                         static_cast<int>(kVaultBoundMs), engine_.cancellable(),
-                                         cb, data);
+                g.g_dbus_connection_call(
+                    connection_.get(), kBusName, kBusPath, kBusName, "RequestName",
+                    g.g_variant_new("(su)", kTurnName, 0U), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                    static_cast<int>(kVaultBoundMs), engine_.cancellable(), cb, data);
             },
             result))
         return false;
@@ -106,8 +105,8 @@ void Session::releaseTurn() {
     // No answer is waited for: the bus acts on the call in the order it comes, and should the
     // run end before it is sent, the bus gives the name up with the connection.
     g.g_dbus_connection_call(connection_.get(), kBusName, kBusPath, kBusName, "ReleaseName",
-                             g.g_variant_new("(s)", kTurnName), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                             -1, nullptr, nullptr, nullptr);
+                             g.g_variant_new("(s)", kTurnName), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+                             nullptr, nullptr, nullptr);
 }
 
 }  // namespace secret_service
