@@ -131,13 +131,27 @@ struct Wanted {
     std::string codeset;  // what a translation is converted to; empty: UTF-8
 };
 
-Wanted wantedFiles(const std::string& file) {
-    Wanted wanted;
+// The variables that choose the language, as the environment has them now.
+LanguageEnvironment languageEnvironment() {
     LanguageEnvironment environment;
     environment.language = getenv("LANGUAGE");
     environment.lcAll = getenv("LC_ALL");
     environment.lcMessages = getenv("LC_MESSAGES");
     environment.lang = getenv("LANG");
+    return environment;
+}
+
+// What the cache is kept for: the catalogue's name and the variables that choose its language.
+std::string cacheKey(const std::string& name, const LanguageEnvironment& environment) {
+    std::string key = name;
+    for (const char* value :
+         {environment.language, environment.lcAll, environment.lcMessages, environment.lang})
+        (key += '\n') += value != nullptr ? value : "";
+    return key;
+}
+
+Wanted wantedFiles(const std::string& file, const LanguageEnvironment& environment) {
+    Wanted wanted;
     const std::vector<std::string> languages = wantedLanguages(environment);
     const std::string codeset = languages.empty() ? std::string() : environmentCodeset();
     if (!codeset.empty()) {
@@ -161,12 +175,13 @@ struct LoadedCatalogue {
 
 const LoadedCatalogue& load(const std::string& name) {
     static LoadedCatalogue cache;
-    const std::string file = catalogueFileName(name);
-    const Wanted wanted = file.empty() ? Wanted{} : wantedFiles(file);
-    std::string key = name + '\n' + wanted.codeset;
-    for (const std::string& one : wanted.files) key += '\n' + one;
+    // The locale is opened only when the choice may have changed, not for every text shown.
+    const LanguageEnvironment environment = languageEnvironment();
+    std::string key = cacheKey(name, environment);
     if (cache.key == key && !name.empty()) return cache;
-    cache = LoadedCatalogue{key, false, {}, name};
+    const std::string file = catalogueFileName(name);
+    const Wanted wanted = file.empty() ? Wanted{} : wantedFiles(file, environment);
+    cache = LoadedCatalogue{std::move(key), false, {}, name};
     const std::string folder = libraryFolder();
     if (file.empty() || folder.empty()) return cache;
     cache.where.clear();
