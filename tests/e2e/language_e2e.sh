@@ -5,19 +5,15 @@
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/e2e_lib.sh"
 source "$here/../sandbox/keyring.sh"
-command -v localedef >/dev/null && [[ -d /usr/share/i18n/locales ]] ||
-    { echo "SKIP: localedef and the locale sources (package locales) are needed"; exit 77; }
 
 read_exact usage_en "$here/expected/usage.txt"
 read_exact usage_de "$here/expected/usage.de.txt"
 
 export LOCPATH=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-locales.XXXXXX")
 on_exit 'rm -rf "$LOCPATH"'
-# name | charmap. The last cannot hold an umlaut: -c makes localedef build it all the same.
-for locale in de_DE.UTF-8:UTF-8 de_DE.ISO-8859-1:ISO-8859-1 de_DE.ASCII:ANSI_X3.4-1968; do
-    localedef -c -i de_DE -f "${locale#*:}" "$LOCPATH/${locale%%:*}" >/dev/null 2>&1
-    [[ -e "$LOCPATH/${locale%%:*}/LC_CTYPE" ]] || { echo "FAIL localedef made no ${locale%%:*}"; exit 1; }
-done
+# The last cannot hold an umlaut.
+build_locales "$LOCPATH" de_DE.UTF-8:de_DE:UTF-8 de_DE.ISO-8859-1:de_DE:ISO-8859-1 \
+    de_DE.ASCII:de_DE:ANSI_X3.4-1968 || { echo "FAIL the locales"; exit 1; }
 usage_latin1=$(iconv -f UTF-8 -t ISO-8859-1 <<<"$usage_de"; printf x)
 usage_latin1=${usage_latin1%x}
 usage_latin1=${usage_latin1%$'\n'}

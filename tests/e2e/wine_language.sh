@@ -9,17 +9,11 @@ set -u
 # shellcheck source=wine_lib.sh
 . "$(dirname "$0")/wine_lib.sh"
 wine_test_start language "wine_language.sh BUILD_WIN" "$@"
-command -v localedef >/dev/null && [[ -d /usr/share/i18n/locales ]] ||
-    { fail "localedef and the locale sources (package locales) are there"; assert_finish; exit; }
 
 # Wine takes its UI language and its code pages from the Unix locale, which must exist: the test
 # builds the ones it uses into a folder of its own.
 export LOCPATH=$work/locales
-mkdir "$LOCPATH"
-for locale in de_DE.UTF-8 ru_RU.UTF-8; do
-    localedef -c -i "${locale%%.*}" -f UTF-8 "$LOCPATH/$locale" >/dev/null 2>&1
-done
-check_cmd "the locales are built" test -e "$LOCPATH/de_DE.UTF-8/LC_CTYPE" -a -e "$LOCPATH/ru_RU.UTF-8/LC_CTYPE"
+check_cmd "the locales are built" build_locales "$LOCPATH" de_DE.UTF-8:de_DE:UTF-8 ru_RU.UTF-8:ru_RU:UTF-8
 
 out=$work/out err=$work/err
 # The texts as a pipe gets them under Wine: in the ANSI code page (1252 for German).

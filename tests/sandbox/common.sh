@@ -96,3 +96,19 @@ stop_pid() {
     wait "$pid" 2>/dev/null || true
 }
 fi
+
+# build_locales DIR NAME:SOURCE:CHARMAP...: builds each locale into DIR (for LOCPATH), so that a
+# test needs none of the machine's own and changes none; -c builds one whose character set cannot
+# hold every character of its source all the same. Fails, naming it, when one was not built.
+build_locales() {
+    local dir=$1 spec name
+    shift
+    command -v localedef >/dev/null && [[ -d /usr/share/i18n/locales ]] ||
+        { echo "localedef and the locale sources (package locales) are needed"; return 1; }
+    mkdir -p "$dir"
+    for spec in "$@"; do
+        IFS=: read -r name source charmap <<<"$spec"
+        localedef -c -i "$source" -f "$charmap" "$dir/$name" >/dev/null 2>&1
+        [[ -e "$dir/$name/LC_CTYPE" ]] || { echo "localedef made no $name"; return 1; }
+    done
+}
