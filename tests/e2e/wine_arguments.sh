@@ -146,8 +146,11 @@ mkfifo "$pipe"
 exec {hold}<>"$pipe"
 dd if=/dev/zero of="/dev/fd/$hold" bs=4096 count=4096 oflag=nonblock 2>/dev/null
 dd if=/dev/zero of="/dev/fd/$hold" bs=1 count=65536 oflag=nonblock 2>/dev/null
+# The password comes from a variable: bash may report the killed job below with the text of its
+# command, which must not hold a password (the build folder's scan would find it in ctest's log).
+held_password=Pw-Hyg-wine-held
 (cd "$WINEPREFIX/drive_c" && exec wine "$ORV_INSTALLED/orvlogon.exe" WINEHELD /u u \
-    /p Pw-Hyg-wine-held /x 2>"$pipe" >/dev/null) &
+    /p "$held_password" /x 2>"$pipe" >/dev/null) &
 held=$!
 line=
 for ((tries = 0; tries < 400; tries++)); do
@@ -156,7 +159,7 @@ for ((tries = 0; tries < 400; tries++)); do
     sleep 0.05
 done
 shows_no_argument() { [ -n "$line" ] && [[ $line != *WINEHELD* ]]; }
-shows_no_password() { [[ $line != *Pw-Hyg-wine-held* ]]; }
+shows_no_password() { [[ $line != *"$held_password"* ]]; }
 check_cmd "the command line shows the command" grep -qi 'orvlogon.exe' <<<"$line"
 check_cmd "the command line shows no argument once they are read (waited 20 s)" shows_no_argument
 check_cmd "the command line shows no password" shows_no_password
