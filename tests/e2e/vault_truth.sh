@@ -228,13 +228,9 @@ sandbox_stop
 
 case_name "a Secret Service without any keyring"
 sandbox_start --bus-only
-gnome-keyring-daemon --foreground --components=secrets >"$SANDBOX_ROOT/keyring.log" 2>&1 </dev/null &
-SANDBOX_KEYRING_PID=$!
-service_up() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q 'boolean true'
-}
-wait_until 60 "the keyring daemon to come up" service_up || fail "the keyring daemon did not come up"
+sandbox_start_daemon "the keyring daemon without a keyring" "$SANDBOX_ROOT/keyring.log" \
+    sandbox_service_answers "" gnome-keyring-daemon --foreground --components=secrets
+SANDBOX_KEYRING_PID=$SANDBOX_DAEMON_PID
 orv NOKEYRING /u user /p Pw-Hyg-Truth-nokeyring
 check "exit code" 20 "$RUN_RC"
 check_contains "message 1464" "$MSG_1464" "$RUN_ERR"

@@ -10,6 +10,9 @@
 #                                user's own
 #   need_tools PACKAGES TOOL...  succeeds when every TOOL is there; else names the missing ones
 #                                and the Debian PACKAGES that hold them
+#   sandbox_start_daemon WHAT LOG READY INPUT COMMAND...
+#                                starts a sandbox's daemon and waits until it is ready; started
+#                                once more when it ends before that (see below)
 # A wait that runs out says on standard error what it waited for.
 
 if [[ -z "${ORV_SANDBOX_COMMON:-}" ]]; then
@@ -95,19 +98,58 @@ stop_pid() {
     fi
     wait "$pid" 2>/dev/null || true
 }
+
+# sandbox_start_daemon WHAT LOG READY INPUT COMMAND...: starts COMMAND in the background, with
+# INPUT on its standard input through a pipe (a password given so is in no file) and its output
+# added to LOG, and waits up to ORV_SANDBOX_WAIT_S seconds (60) until READY succeeds.
+# SANDBOX_DAEMON_PID is then its process. A daemon can die while it starts on a busy machine for
+# reasons of its own; one that ends before it is ready is started once more, and standard error
+# says so with what it wrote. A second end, or a wait that runs out, ends the script with status
+# 1, saying what the daemon wrote.
+SANDBOX_DAEMON_PID=""
+sandbox_start_daemon() {
+    local what=$1 log=$2 ready=$3 input=$4 try start status
+    shift 4
+    for try in first second; do
+        start=$(($(wc -c <"$log" 2>/dev/null || echo 0) + 1))
+        printf '%s' "$input" | "$@" >>"$log" 2>&1 &
+        SANDBOX_DAEMON_PID=$!
+        wait_until "${ORV_SANDBOX_WAIT_S:-60}" "$what to come up" \
+            sandbox_daemon_ready_or_gone "$ready" && ! pid_gone "$SANDBOX_DAEMON_PID" && return 0
+        if ! pid_gone "$SANDBOX_DAEMON_PID"; then
+            echo "what $what wrote:"
+            cat "$log"
+            exit 1
+        fi
+        status=0
+        wait "$SANDBOX_DAEMON_PID" 2>/dev/null || status=$?
+        if [[ $try == first ]]; then
+            {
+                echo "note: $what ended (status $status) before it came up, and is started once more; what it wrote:"
+                tail -c "+$start" "$log" | sed 's/^/    /'
+            } >&2
+        else
+            echo "$what ended before it came up, a second time (status $status); what it wrote:"
+            cat "$log"
+            exit 1
+        fi
+    done
+}
+
+sandbox_daemon_ready_or_gone() { pid_gone "$SANDBOX_DAEMON_PID" || "$1"; }
 fi
 
 # build_locales DIR NAME:SOURCE:CHARMAP...: builds each locale into DIR (for LOCPATH), so that a
 # test needs none of the machine's own and changes none; -c builds one whose character set cannot
 # hold every character of its source all the same. Fails, naming it, when one was not built.
 build_locales() {
-    local dir=$1 spec name
+    local dir=$1 entry name
     shift
     command -v localedef >/dev/null && [[ -d /usr/share/i18n/locales ]] ||
         { echo "localedef and the locale sources (package locales) are needed"; return 1; }
     mkdir -p "$dir"
-    for spec in "$@"; do
-        IFS=: read -r name source charmap <<<"$spec"
+    for entry in "$@"; do
+        IFS=: read -r name source charmap <<<"$entry"
         localedef -c -i "$source" -f "$charmap" "$dir/$name" >/dev/null 2>&1
         [[ -e "$dir/$name/LC_CTYPE" ]] || { echo "localedef made no $name"; return 1; }
     done

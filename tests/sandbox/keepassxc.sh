@@ -84,16 +84,19 @@ kpx_database_xml() {
 XML
 }
 
-# The exposed collection answers on the bus, unlocked; or KeePassXC has ended (no use waiting).
+# The exposed collection answers on the bus, unlocked: asked in the order of keyring.sh's probes
+# (the name owned, the default alias resolved, then the collection's property), each waited for.
 kpx_up() {
-    pid_gone "$KPX_PID" && return 0
+    local path
+    sandbox_service_named || return 1
+    path=$(sandbox_default_path)
+    [[ -n "$path" && "$path" != / ]] || return 1
     kpx_collection_locked | grep -q 'boolean false'
 }
 
 kpx_collection_locked() {
-    dbus-send --session --print-reply --reply-timeout=5000 --dest=org.freedesktop.secrets \
-        /org/freedesktop/secrets/aliases/default org.freedesktop.DBus.Properties.Get \
-        string:org.freedesktop.Secret.Collection string:Locked 2>/dev/null
+    sandbox_probe --dest=org.freedesktop.secrets /org/freedesktop/secrets/aliases/default \
+        org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Collection string:Locked
 }
 
 kpx_display_up() { pid_gone "$KPX_XVFB_PID" || [[ -s "$SANDBOX_ROOT/display" ]]; }
@@ -101,18 +104,10 @@ kpx_display_up() { pid_gone "$KPX_XVFB_PID" || [[ -s "$SANDBOX_ROOT/display" ]];
 # Starts KeePassXC on the sandbox's database, opened with its password (through a pipe), as a
 # program of the sandbox's desktop: its display, and TMPDIR the sandbox's.
 kpx_keepassxc() {
-    printf '%s\n' "$KPX_UNLOCK" |
-        DISPLAY=$KPX_DISPLAY XAUTHORITY=$KPX_XAUTHORITY QT_QPA_PLATFORM=xcb \
-            TMPDIR="$SANDBOX_ROOT/tmp" keepassxc --pw-stdin "$SANDBOX_ROOT/sandbox.kdbx" \
-            >>"$SANDBOX_ROOT/keepassxc.log" 2>&1 &
-    KPX_PID=$!
-    if ! wait_until "${ORV_SANDBOX_WAIT_S:-60}" "KeePassXC's collection to come up unlocked" \
-        kpx_up || pid_gone "$KPX_PID"; then
-        pid_gone "$KPX_PID" && echo "KeePassXC ended before its collection came up"
-        echo "what KeePassXC wrote:"
-        cat "$SANDBOX_ROOT/keepassxc.log"
-        exit 1
-    fi
+    sandbox_start_daemon "KeePassXC" "$SANDBOX_ROOT/keepassxc.log" kpx_up "$KPX_UNLOCK"$'\n' \
+        env DISPLAY="$KPX_DISPLAY" XAUTHORITY="$KPX_XAUTHORITY" QT_QPA_PLATFORM=xcb \
+        TMPDIR="$SANDBOX_ROOT/tmp" keepassxc --pw-stdin "$SANDBOX_ROOT/sandbox.kdbx"
+    KPX_PID=$SANDBOX_DAEMON_PID
 }
 
 # Locks the database, as the user's screen lock or KeePassXC's own time-out would: the running

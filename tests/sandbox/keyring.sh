@@ -17,6 +17,8 @@
 SANDBOX_ROOT=""
 SANDBOX_BUS_PID=""
 SANDBOX_KEYRING_PID=""
+# The password of the sandbox's login keyring: a throwaway, the same for every start of the daemon.
+SANDBOX_UNLOCK="sandbox-unlock-$$"
 
 sandbox_require() {
     need_tools "dbus, gnome-keyring, libsecret-tools, coreutils" \
@@ -35,10 +37,43 @@ sandbox_stop() {
     SANDBOX_ROOT=""
 }
 
+# The probes of the daemon's start. gnome-keyring-daemon takes its name on the bus before it is
+# ready to tell callers apart: a property of a collection read in that moment finds no record of
+# the caller, and the daemon aborts on the answer it cannot give. So the bus is asked first whether
+# the name is owned, then the daemon answers a search (which it refuses, never aborts on, while it
+# knows no caller) and resolves the default alias; only then is a property read. Each probe waits
+# for its answer as long as the whole wait may last: a probe that gave up and went would leave the
+# daemon a question from a caller that is gone.
+sandbox_probe() {
+    dbus-send --session --print-reply --reply-timeout=$((${ORV_SANDBOX_WAIT_S:-60} * 1000)) "$@" 2>/dev/null
+}
+
+sandbox_service_named() {
+    sandbox_probe --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q 'boolean true'
+}
+
+# The name is owned and its owner answers a search for nothing in particular.
+sandbox_service_answers() {
+    sandbox_service_named &&
+        sandbox_probe --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+            org.freedesktop.Secret.Service.SearchItems dict:string:string: >/dev/null
+}
+
+# The object path of the default collection, or "/" while there is none.
+sandbox_default_path() {
+    sandbox_probe --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+        org.freedesktop.Secret.Service.ReadAlias string:default |
+        sed -n 's/.*object path "\(.*\)".*/\1/p'
+}
+
 sandbox_default_unlocked() {
-    dbus-send --session --print-reply --reply-timeout=5000 --dest=org.freedesktop.secrets \
-        /org/freedesktop/secrets/aliases/default org.freedesktop.DBus.Properties.Get \
-        string:org.freedesktop.Secret.Collection string:Locked 2>/dev/null | grep -q 'boolean false'
+    local path
+    sandbox_service_answers || return 1
+    path=$(sandbox_default_path)
+    [[ -n "$path" && "$path" != / ]] || return 1
+    sandbox_probe --dest=org.freedesktop.secrets "$path" org.freedesktop.DBus.Properties.Get \
+        string:org.freedesktop.Secret.Collection string:Locked | grep -q 'boolean false'
 }
 
 sandbox_start() {
@@ -85,7 +120,6 @@ CONF
 
     [[ "${1:-}" == "--bus-only" ]] && return 0
 
-    SANDBOX_UNLOCK="sandbox-unlock-$$"
     sandbox_keyring_daemon
 }
 
@@ -94,17 +128,10 @@ CONF
 # the default collection. The password comes through a pipe, which the daemon reads whenever it
 # gets to run; it is in no file.
 sandbox_keyring_daemon() {
-    printf '%s' "$SANDBOX_UNLOCK" |
-        gnome-keyring-daemon --foreground --unlock --components=secrets \
-            >>"$SANDBOX_ROOT/keyring.log" 2>&1 &
-    SANDBOX_KEYRING_PID=$!
-    if ! wait_until "${ORV_SANDBOX_WAIT_S:-60}" "the private keyring to come up unlocked" \
-            sandbox_keyring_up || pid_gone "$SANDBOX_KEYRING_PID"; then
-        pid_gone "$SANDBOX_KEYRING_PID" && echo "the private keyring daemon ended before it came up"
-        echo "what the keyring daemon wrote:"
-        cat "$SANDBOX_ROOT/keyring.log"
-        exit 1
-    fi
+    sandbox_start_daemon "the private keyring daemon" "$SANDBOX_ROOT/keyring.log" \
+        sandbox_default_unlocked "$SANDBOX_UNLOCK" \
+        gnome-keyring-daemon --foreground --unlock --components=secrets
+    SANDBOX_KEYRING_PID=$SANDBOX_DAEMON_PID
 }
 
 # Unlocks the default collection again, as logging in would: the daemon is started anew on the
@@ -112,12 +139,6 @@ sandbox_keyring_daemon() {
 sandbox_unlock_keyring() {
     stop_pid 10 "the private keyring daemon" "$SANDBOX_KEYRING_PID"
     sandbox_keyring_daemon
-}
-
-# The daemon's default collection is unlocked, or the daemon has ended (no use waiting then).
-sandbox_keyring_up() {
-    pid_gone "$SANDBOX_KEYRING_PID" && return 0
-    sandbox_default_unlocked
 }
 
 # sandbox_second_keyring: stops the keyring daemon, copies the login keyring as it is now to the
@@ -129,12 +150,7 @@ sandbox_second_keyring() {
     local keyrings=$XDG_DATA_HOME/keyrings
     LC_ALL=C sed '0,/Login/s//Other/' "$keyrings/login.keyring" >"$keyrings/other.keyring"
     chmod 600 "$keyrings/other.keyring"
-    # The same password as sandbox_start's, through a pipe as there.
-    printf '%s' "sandbox-unlock-$$" |
-        gnome-keyring-daemon --foreground --unlock --components=secrets \
-            >"$SANDBOX_ROOT/keyring.log" 2>&1 &
-    SANDBOX_KEYRING_PID=$!
-    wait_until 60 "the keyring daemon to come back unlocked" sandbox_default_unlocked
+    sandbox_keyring_daemon
 }
 
 # Locks the default collection, as a screen lock or a timeout would.
