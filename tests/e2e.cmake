@@ -66,6 +66,7 @@ orv_e2e_test(e2e.catalogue catalogue_e2e.sh ARGS ${PROJECT_BINARY_DIR})
 orv_e2e_test(e2e.language language_e2e.sh)
 orv_e2e_test(e2e.providers providers_e2e.sh ARGS $<TARGET_FILE:orvlogon>)
 orv_e2e_test(e2e.sandbox sandbox_e2e.sh)
+orv_e2e_test(e2e.sandbox_restart sandbox_restart_e2e.sh)
 # KeePassXC as a second Secret Service: keepassxc, Xvfb (xvfb) and xauth.
 orv_e2e_test(e2e.keepassxc_sandbox keepassxc_sandbox_e2e.sh)
 # The vault contract against KeePassXC as the Secret Service, where the contract is there: one
