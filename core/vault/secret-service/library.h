@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "vault/secret-service/steps.h"  // Paths
+
 namespace secret_service {
 
 // The list keeps its own layout: a few entry points a line.
@@ -117,7 +119,6 @@ struct VariantUnref {
     void operator()(GVariant* variant) const { api().g_variant_unref(variant); }
 };
 using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
-using Paths = std::vector<std::string>;
 
 // Takes a NULL-ended array of paths that GLib handed out.
 Paths takePaths(gchar** paths);

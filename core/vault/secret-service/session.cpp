@@ -238,10 +238,10 @@ bool Session::searchWithSecrets(GHashTable* attrs, ItemList& items) {
     return true;
 }
 
-bool Session::searchItems(GHashTable* attrs, ItemInfos& items) {
+bool Session::searchItems(const Match& match, ItemInfos& items) {
     items.clear();
     Paths unlocked, locked;
-    if (!searchPaths(attrs, unlocked, locked)) return false;
+    if (!searchPaths(match, unlocked, locked)) return false;
     Paths paths = unlocked;
     paths.insert(paths.end(), locked.begin(), locked.end());
     std::vector<bool> gone(paths.size(), false);
@@ -276,7 +276,7 @@ bool Session::searchItems(GHashTable* attrs, ItemInfos& items) {
         // An item that is still listed but cannot be loaded is not gone: the service refuses
         // to show it, and a run that cannot see an item must not act as if it were not there.
         Paths nowUnlocked, nowLocked;
-        if (!searchPaths(attrs, nowUnlocked, nowLocked)) return false;
+        if (!searchPaths(match, nowUnlocked, nowLocked)) return false;
         for (std::size_t i = 0; i < paths.size(); ++i) {
             const bool listed =
                 std::find(nowUnlocked.begin(), nowUnlocked.end(), paths[i]) != nowUnlocked.end() ||
@@ -294,24 +294,23 @@ bool Session::searchItems(GHashTable* attrs, ItemInfos& items) {
     return true;
 }
 
-// The object paths of the items of our schema whose attributes include `attrs`, unlocked
-// and locked apart. Paths only: no item is loaded, which for a thousand items is the
-// difference between one call and a few thousand.
-bool Session::searchPaths(GHashTable* attrs, Paths& unlocked, Paths& locked) {
-    Pending search = beginSearchPaths(attrs);
-    return endSearchPaths(search, unlocked, locked);
+bool Session::searchPaths(const Match& match, Paths& unlocked, Paths& locked) {
+    return endSearchPaths(beginSearchPaths(match, false), unlocked, locked);
 }
 
-Session::Pending Session::beginSearchPaths(GHashTable* attrs, bool anySchema) {
-    return engine_.begin([&](auto cb, auto data) {
+Steps::Ticket Session::beginSearchPaths(const Match& match, bool anySchema) {
+    // libsecret turns the attributes into the call's message before it returns.
+    const TablePtr attrs = attributes(match.system, nullptr, match.generation);
+    searches_.push_back(engine_.begin([&](auto cb, auto data) {
         api().secret_service_search_for_dbus_paths(service_.get(), anySchema ? nullptr : &schema(),
-                                                   attrs, engine_.cancellable(), cb, data);
-    });
+                                                   attrs.get(), engine_.cancellable(), cb, data);
+    }));
+    return searches_.size() - 1;
 }
 
-bool Session::endSearchPaths(Pending& search, Paths& unlocked, Paths& locked) {
+bool Session::endSearchPaths(Ticket search, Paths& unlocked, Paths& locked) {
     ResultPtr result;
-    if (!wait(search, result)) return false;
+    if (!wait(searches_.at(search), result)) return false;
     GError* raw = nullptr;
     gchar** unlockedPaths = nullptr;
     gchar** lockedPaths = nullptr;

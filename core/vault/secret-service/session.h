@@ -11,79 +11,92 @@
 #include "vault/secret-service/items.h"
 #include "vault/secret-service/library.h"
 #include "vault/secret-service/reasons.h"
+#include "vault/secret-service/steps.h"
 
 namespace secret_service {
 
-// Every step returns false on failure, with reason() saying why for the user. Made only once the
-// client library is loaded.
-class Session {
+// The steps of steps.h over libsecret and GDBus, and the read's search. Every step returns false
+// on failure, with reason() saying why for the user. Made only once the client library is loaded.
+class Session final : public Steps {
 public:
     using Pending = CallEngine::Pending;
 
     Session();
-    ~Session();
+    ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     // Connects to the session bus and opens the Secret Service; with `transfer`, also starts
     // opening the encrypted session that a secret travels in (removing needs none), which the
     // steps that follow need not wait for: ready() waits for it.
-    bool open(bool transfer = true);
+    bool open(bool transfer = true) override;
     // Waits for the encrypted session that open() started; true at once when none was.
-    bool ready();
+    bool ready() override;
     // Waits, within the vault's bound, until no other run of the command is changing the
     // Secret Service; every operation that changes it calls this before its first change, and
     // the session gives the turn up when it ends (session_turn.cpp). Reads take no turn.
-    bool takeTurn();
+    bool takeTurn() override;
+    void giveUpTurn() override { releaseTurn(); }
+    // Nothing is held while the vault changes yet.
+    void changeBegins() override {}
+    void changeEnds() override {}
     // Stores an item of `system`, `user` and `generation` with the password as its secret: a new
     // one in the default keyring when `keyring` is empty; else in `keyring` (a collection's
     // path), replacing an item of it whose attributes include all of these, and `itemPath` is
     // where the service put it.
     bool store(const std::string& system, const std::string& user, const std::string& generation,
                std::string_view password, const std::string& keyring, std::string& itemPath);
-    // Every item of our schema whose attributes include `attrs`, locked ones too, with the
-    // attributes that order them; no secret is loaded.
-    bool searchItems(GHashTable* attrs, ItemInfos& items);
+    bool write(const NewItem& item, std::string_view password) override {
+        std::string path;
+        return store(item.system, item.user, item.generation, password, "", path);
+    }
+    bool rewrite(const NewItem& item, std::string_view password, const std::string& keyring,
+                 std::string& path) override {
+        return store(item.system, item.user, item.generation, password, keyring, path);
+    }
+    // Every item of our schema that `match` finds, locked ones too, with the attributes that
+    // order them; no secret is loaded.
+    bool searchItems(const Match& match, ItemInfos& items) override;
     // Every item of our schema whose attributes include `attrs`. Locked ones are unlocked first,
     // with a prompt where one can be answered (prompt.h); those that stay locked are listed all
     // the same.
     bool searchWithSecrets(GHashTable* attrs, ItemList& items);
-    // The object paths of the items of our schema whose attributes include `attrs`, unlocked
-    // and locked apart. Paths only: no item is loaded, which for a thousand items is the
-    // difference between one call and a few thousand.
-    bool searchPaths(GHashTable* attrs, Paths& unlocked, Paths& locked);
+    // The object paths of the items of our schema that `match` finds, unlocked and locked
+    // apart. Paths only: no item is loaded, which for a thousand items is the difference
+    // between one call and a few thousand.
+    bool searchPaths(const Match& match, Paths& unlocked, Paths& locked) override;
     // The same in two halves: the search is sent, and answered while other steps run.
     // With `anySchema`, items of every schema are searched: gnome-keyring matches a locked
     // item's attributes but not its schema, so that only such a search lists locked items.
-    Pending beginSearchPaths(GHashTable* attrs, bool anySchema = false);
-    bool endSearchPaths(Pending& search, Paths& unlocked, Paths& locked);
+    Ticket beginSearchPaths(const Match& match, bool anySchema) override;
+    bool endSearchPaths(Ticket search, Paths& unlocked, Paths& locked) override;
     // Removes the items at `unlocked`. A locked one cannot go without a prompt: then nothing is
     // removed and the keyring's lock is the reason. A removal that the service answers with "no
     // such method" or "no such interface" goes into `unconfirmed`: that is how gnome-keyring
     // answers for an item that another run has just removed, but a service that cannot remove
     // items answers so too, and only a later search can tell.
-    bool removePaths(const Paths& unlocked, const Paths& locked, Paths& unconfirmed);
+    bool removePaths(const Paths& unlocked, const Paths& locked, Paths& unconfirmed) override;
     // The label of a keyring that is locked, or empty when every keyring is unlocked.
-    bool lockedKeyring(std::string& label);
+    bool lockedKeyring(std::string& label) override;
     // Every keyring that is locked, with its label and the items it shows while locked.
-    bool lockedKeyrings(std::vector<LockedKeyring>& keyrings);
+    bool lockedKeyrings(std::vector<LockedKeyring>& keyrings) override;
     // Whether the service has a default keyring, where new items go.
-    bool hasDefaultKeyring(bool& has);
+    bool hasDefaultKeyring(bool& has) override;
     // After a failure or a time-out: one more bound for the calls that follow, all together, to
     // take back what the run wrote or find out what the vault holds.
-    void resume();
+    void resume() override;
 
-    bool timedOut() const { return engine_.timedOut(); }
+    bool timedOut() const override { return engine_.timedOut(); }
     // Whether the last store failed because the keyring it named is not there (any more).
-    bool keyringGone() const { return keyringGone_; }
+    bool keyringGone() const override { return keyringGone_; }
     // Whether the last store() rewrote in place only at the price of a prompt (a service that
     // asks its user before one client replaces an item): it was declined, and nothing written.
-    bool promptDeclined() const { return promptDeclined_; }
+    bool promptDeclined() const override { return promptDeclined_; }
     // The service's own words for the first unconfirmed removal.
-    const std::string& unconfirmedDetail() const { return unconfirmedDetail_; }
-    const std::string& reason() const { return reason_; }
+    const std::string& unconfirmedDetail() const override { return unconfirmedDetail_; }
+    const std::string& reason() const override { return reason_; }
     // The kind of error of the last step that failed with one (Other when none had one).
-    Fault fault() const { return fault_; }
+    Fault fault() const override { return fault_; }
 
 private:
     // The engine's calls, with the reason set when one goes unanswered.
@@ -115,6 +128,8 @@ private:
     // The service's own name on the bus, where the calls made without libsecret go.
     std::string busName_;
     Pending session_;
+    // The searches sent by beginSearchPaths, by their tickets, with the attributes they send.
+    std::vector<Pending> searches_;
     // The session that open() started failed: nothing that needs it may go out.
     bool noSession_ = false;
     bool keyringGone_ = false;

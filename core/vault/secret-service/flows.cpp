@@ -1,0 +1,324 @@
+#include "vault/secret-service/flows.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "vault/clear_all_reason.h"
+#include "vault/sentence.h"
+
+namespace secret_service {
+namespace {
+
+// The turn that a flow took, given up however the flow ends.
+class Turn {
+public:
+    explicit Turn(Steps& steps) : steps_(steps) {}
+    ~Turn() { steps_.giveUpTurn(); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+private:
+    Steps& steps_;
+};
+
+// The stretch of a flow that changes the vault: from its first write or removal to its end.
+class Change {
+public:
+    explicit Change(Steps& steps) : steps_(steps) {}
+    ~Change() {
+        if (begun_) steps_.changeEnds();
+    }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+    void begin() {
+        if (begun_) return;
+        begun_ = true;
+        steps_.changeBegins();
+    }
+
+private:
+    Steps& steps_;
+    bool begun_ = false;
+};
+
+// Whether any of `wanted` is still among the items that `match` finds.
+bool anyLeft(Steps& steps, const Match& match, const Paths& wanted, std::size_t& left) {
+    Paths unlocked, locked;
+    if (!steps.searchPaths(match, unlocked, locked)) return false;
+    left = 0;
+    for (const Paths* now : {&unlocked, &locked})
+        for (const std::string& path : *now)
+            if (std::find(wanted.begin(), wanted.end(), path) != wanted.end()) ++left;
+    return true;
+}
+
+// One set: the steps' answers and what the run knows so far.
+class SetFlow {
+public:
+    SetFlow(Steps& steps, const std::string& system, const std::string& user,
+            std::string_view password, const Generations& generations)
+        : steps_(steps),
+          system_(system),
+          user_(user),
+          password_(password),
+          generations_(generations),
+          bySystem_{&system_, nullptr} {}
+
+    StoreResult run();
+
+private:
+    std::optional<StoreResult> write(const std::string& generation, const ItemInfo* rewritten,
+                                     const std::string& keyring, std::string& path);
+    bool send(const std::string& generation, const std::string& keyring, std::string& path);
+    StoreResult unanswered(const std::string& generation, const ItemInfo* rewritten);
+    StoreResult takeBack(const std::string& generation, const std::string& cause,
+                         const ItemInfo* rewritten = nullptr);
+    StoreResult finish(const ItemInfos& found, const ItemInfo& kept, const std::string& generation,
+                       const std::string& cause);
+
+    Steps& steps_;
+    const std::string& system_;
+    const std::string& user_;
+    std::string_view password_;
+    const Generations& generations_;
+    const Match bySystem_;
+    // What the first search found: the items from before this run.
+    ItemInfos before_;
+};
+
+StoreResult SetFlow::run() {
+    // The search goes out while the encrypted session is being opened.
+    if (!steps_.open(true) || !steps_.takeTurn()) return StoreResult::failure(steps_.reason());
+    const Turn turn(steps_);
+    if (!steps_.searchItems(bySystem_, before_)) return StoreResult::failure(steps_.reason());
+    // A locked item could not be removed after the new one is written: refuse before.
+    for (const ItemInfo& item : before_)
+        if (item.locked) return StoreResult::failure(lockedReason());
+
+    Change change(steps_);
+    change.begin();
+    // The system's one item of this user is rewritten in place where the service replaces it:
+    // the same item with the new secret, which leaves nothing else to remove. Whether the
+    // service did so shows in the path it gives back.
+    const ItemInfo* rewritten = rewrittenInPlace(before_, user_);
+    std::string generation = rewritten != nullptr ? rewritten->generation : generations_(before_);
+    std::string path;
+    std::optional<StoreResult> failed =
+        write(generation, rewritten, rewritten != nullptr ? keyringOf(rewritten->path) : "", path);
+    if (failed && rewritten != nullptr && (steps_.keyringGone() || steps_.promptDeclined())) {
+        // The item's keyring went, and the item with it, since the search, or the service would
+        // rewrite it only once its user allowed it: nothing was written, and the set writes a
+        // new item into the default keyring instead, as for a change of user.
+        rewritten = nullptr;
+        generation = generations_(before_);
+        failed = write(generation, nullptr, "", path);
+    }
+    if (failed) return *failed;
+
+    // Every item of the system but the one that the order keeps goes: the other runs that
+    // overlap this one keep the same item, whichever of them ends last.
+    const ItemInfo* inPlace = rewritten != nullptr && path == rewritten->path ? rewritten : nullptr;
+    ItemInfos after;
+    if (!steps_.searchItems(bySystem_, after))
+        return takeBack(generation, steps_.reason(), inPlace);
+    if (rewritten != nullptr && path != rewritten->path &&
+        std::any_of(after.begin(), after.end(),
+                    [&](const ItemInfo& item) { return item.path == rewritten->path; })) {
+        // The service wrote a new item beside the one it was to replace, with the same
+        // attributes: only a new generation tells the new logon from the old one.
+        generation = generations_(after);
+        if (std::optional<StoreResult> again = write(generation, nullptr, "", path)) return *again;
+        if (!steps_.searchItems(bySystem_, after)) return takeBack(generation, steps_.reason());
+    }
+    // A new item where the one to rewrite was, and that one is gone: another run removed it
+    // meanwhile, and this run's write made it anew. The order decides as for any new item.
+    const ItemInfo* kept = keptItem(after);
+    const SetOutcome outcome = judgeSet(before_, after, generation);
+    Paths others, locked, unconfirmed;
+    for (const ItemInfo& item : after)
+        if (&item != kept) (item.locked ? locked : others).push_back(item.path);
+    if (!steps_.removePaths(others, locked, unconfirmed))
+        return takeBack(generation, steps_.reason(), inPlace);
+    std::size_t left = 0;
+    if (!unconfirmed.empty()) {
+        if (!anyLeft(steps_, bySystem_, unconfirmed, left))
+            return takeBack(generation, steps_.reason(), inPlace);
+        if (left > 0)
+            return takeBack(generation, notRemovedReason(steps_.unconfirmedDetail()), inPlace);
+    }
+    // An item from before this run orders after the new one, which has just gone in its favour:
+    // the system keeps its old logon, and the set says so.
+    if (outcome == SetOutcome::OldKept) {
+        ItemInfos now;
+        const bool known = steps_.searchItems(bySystem_, now);
+        return StoreResult::failure(outrankedReason(system_) + " " +
+                                    (known ? heldSentence(now, generation, before_)
+                                           : uncertainSentence(before_, user_, false)));
+    }
+    return StoreResult::success();
+}
+
+// Sends the item of this run's `generation` into `keyring` (empty for the default one).
+bool SetFlow::send(const std::string& generation, const std::string& keyring, std::string& path) {
+    const NewItem item{system_, user_, generation};
+    path.clear();
+    if (keyring.empty()) return steps_.write(item, password_);
+    return steps_.rewrite(item, password_, keyring, path);
+}
+
+// Writes the item of the set into `keyring` (empty for the default one), `rewritten` being the
+// item it is to replace in place, if any; `path` is where the service put it. Empty when it is
+// written, else what the set reports.
+std::optional<StoreResult> SetFlow::write(const std::string& generation, const ItemInfo* rewritten,
+                                          const std::string& keyring, std::string& path) {
+    // Until the encrypted session is open nothing is sent that could write.
+    if (!steps_.ready()) return StoreResult::failure(steps_.reason());
+    if (send(generation, keyring, path)) return std::nullopt;
+    // A refusal wrote nothing; a call that timed out may have written all the same.
+    if (steps_.timedOut()) return unanswered(generation, rewritten);
+    const std::string reason = steps_.reason();
+    const Fault fault = steps_.fault();
+    // The keyring of an item to rewrite in place went with the item: the caller writes anew.
+    if (rewritten != nullptr && (steps_.keyringGone() || steps_.promptDeclined()))
+        return StoreResult::failure(reason);
+    // A lock, or a prompt that did not give its result: is there a keyring to store in?
+    const bool prompted = fault == Fault::Locked || fault == Fault::Dismissed ||
+                          fault == Fault::PromptFailed || fault == Fault::UnlockDismissed ||
+                          fault == Fault::UnlockUnanswered || fault == Fault::NotConfirmed;
+    bool hasDefault = true;
+    if (!prompted || !steps_.hasDefaultKeyring(hasDefault)) return StoreResult::failure(reason);
+    if (!hasDefault) return StoreResult::failure(noKeyringReason());
+    // gnome-keyring now and then asks for a prompt to store while another run clears at the same
+    // moment, though no keyring is locked. Nothing was written then: once more. A confirmation
+    // that nobody gave is not asked for again.
+    std::string lockedLabel;
+    if (!steps_.lockedKeyring(lockedLabel)) return StoreResult::failure(steps_.reason());
+    if (!lockedLabel.empty() || fault == Fault::NotConfirmed) return StoreResult::failure(reason);
+    if (send(generation, keyring, path)) return std::nullopt;
+    if (steps_.timedOut()) return unanswered(generation, rewritten);
+    return StoreResult::failure(steps_.reason());
+}
+
+// A write that went unanswered may have gone through. A new item is taken back; an item
+// rewritten in place is the system's logon, with the new password or the one before.
+StoreResult SetFlow::unanswered(const std::string& generation, const ItemInfo* rewritten) {
+    const std::string cause = steps_.reason();
+    if (rewritten == nullptr) return takeBack(generation, cause);
+    steps_.resume();
+    ItemInfos now;
+    if (!steps_.searchItems(bySystem_, now))
+        return StoreResult::failure(cause + " " + uncertainSentence(before_, user_, false));
+    if (now.size() == 1 && now.front().path == rewritten->path)
+        return StoreResult::failure(cause + " " + rewriteUnknownSentence(user_));
+    return StoreResult::failure(cause + " " + heldSentence(now, generation, before_));
+}
+
+// After a step of a set failed or timed out: removes the item that this run may have written,
+// within one more bound, and says in the reason what the keyring then holds for the system.
+// Should the keyring hold exactly the new logon after all, the set has succeeded. An item
+// `rewritten` in place is the system's logon from before as much as this run's: nothing of it
+// is taken back.
+StoreResult SetFlow::takeBack(const std::string& generation, const std::string& cause,
+                              const ItemInfo* rewritten) {
+    steps_.resume();
+    // When the new item is the one the order keeps and nothing the system held before this run
+    // is left, there is nothing to go back to: the runs that overlapped this one have removed,
+    // or are removing, their own items in its favour, and taking it back would leave the system
+    // with no logon at all. The set then finishes instead, and reports what the system holds.
+    ItemInfos found;
+    if (steps_.searchItems(bySystem_, found)) {
+        const ItemInfo* kept = keptItem(found);
+        const bool beforeLeft = std::any_of(found.begin(), found.end(), [&](const ItemInfo& item) {
+            return std::any_of(before_.begin(), before_.end(),
+                               [&](const ItemInfo& old) { return old.path == item.path; });
+        });
+        if (kept != nullptr && kept->generation == generation && !beforeLeft)
+            return finish(found, *kept, generation, cause);
+    }
+    const Match mine{&system_, &generation};
+    Paths unlocked, locked, unconfirmed;
+    std::size_t left = 1;
+    const bool takenBack =
+        rewritten == nullptr && steps_.searchPaths(mine, unlocked, locked) &&
+        steps_.removePaths(unlocked, locked, unconfirmed) &&
+        (unconfirmed.empty() || (anyLeft(steps_, mine, unconfirmed, left) && left == 0));
+    ItemInfos now;
+    if (!steps_.searchItems(bySystem_, now))
+        return StoreResult::failure(cause + " " + uncertainSentence(before_, user_, takenBack));
+    if (now.size() == 1 && now.front().generation == generation && !now.front().locked)
+        return StoreResult::success();
+    return StoreResult::failure(cause + " " + heldSentence(now, generation, before_));
+}
+
+// The set's new item is kept and nothing from before this run is left: removes the system's
+// other items, those of runs that overlapped this one, and reports what the system holds.
+StoreResult SetFlow::finish(const ItemInfos& found, const ItemInfo& kept,
+                            const std::string& generation, const std::string& cause) {
+    Paths others, locked, unconfirmed;
+    for (const ItemInfo& item : found)
+        if (&item != &kept) (item.locked ? locked : others).push_back(item.path);
+    if (!others.empty() || !locked.empty()) steps_.removePaths(others, locked, unconfirmed);
+    ItemInfos now;
+    if (!steps_.searchItems(bySystem_, now))
+        return StoreResult::failure(cause + " " + uncertainSentence(before_, kept.user, false));
+    if (now.size() == 1 && now.front().generation == generation && !now.front().locked)
+        return StoreResult::success();
+    return StoreResult::failure(cause + " " + heldSentence(now, generation, before_));
+}
+
+}  // namespace
+
+StoreResult setLogon(Steps& steps, const std::string& system, const std::string& user,
+                     std::string_view password, const Generations& generations) {
+    return SetFlow(steps, system, user, password, generations).run();
+}
+
+StoreResult clearLogons(Steps& steps, const std::string* system) {
+    const Match match{system, nullptr};
+    if (!steps.open(false) || !steps.takeTurn()) return StoreResult::failure(steps.reason());
+    const Turn turn(steps);
+    // The searches go out together with the questions whether a keyring is locked. The second,
+    // by the system alone, also lists the items of a locked keyring that hold it, of any
+    // program: a locked item's schema cannot be seen.
+    const Steps::Ticket search = steps.beginSearchPaths(match, false);
+    Steps::Ticket bySystem = 0;
+    if (system != nullptr) bySystem = steps.beginSearchPaths(match, true);
+    std::vector<LockedKeyring> keyrings;
+    if (!steps.lockedKeyrings(keyrings)) return StoreResult::failure(steps.reason());
+    Paths unlocked, locked, unconfirmed, anyUnlocked, anyLocked;
+    if (!steps.endSearchPaths(search, unlocked, locked) ||
+        (system != nullptr && !steps.endSearchPaths(bySystem, anyUnlocked, anyLocked)))
+        return StoreResult::failure(steps.reason());
+    // For every system, any item of a locked keyring may be one of them.
+    if (system == nullptr)
+        for (const LockedKeyring& keyring : keyrings)
+            anyLocked.insert(anyLocked.end(), keyring.items.begin(), keyring.items.end());
+    anyLocked.insert(anyLocked.end(), locked.begin(), locked.end());
+    if (const LockedKeyring* blocking = blockingKeyring(keyrings, anyLocked))
+        return StoreResult::failure(lockedKeyringReason(blocking->label));
+    Change change(steps);
+    change.begin();
+    const bool sent = steps.removePaths(unlocked, locked, unconfirmed);
+    if (sent && unconfirmed.empty()) return StoreResult::success();
+    const std::string cause = sent ? notRemovedReason(steps.unconfirmedDetail()) : steps.reason();
+
+    // What is left of what this run set out to remove, found within one more bound.
+    steps.resume();
+    Paths wanted = unlocked;
+    wanted.insert(wanted.end(), locked.begin(), locked.end());
+    std::size_t left = 0;
+    const bool known = anyLeft(steps, match, wanted, left);
+    if (known && left == 0) return StoreResult::success();
+    if (known && system == nullptr) {
+        std::string said = cause;
+        if (!said.empty() && said.back() == '.') said.pop_back();
+        return StoreResult::failure(
+            asSentence(partialClearAllReason(said, wanted.size() - left, {}, left)));
+    }
+    return StoreResult::failure(cause + " " +
+                                leftSentence(system != nullptr, known, left, wanted.size()));
+}
+
+}  // namespace secret_service

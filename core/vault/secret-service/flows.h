@@ -1,0 +1,30 @@
+// The set, the clear and the clear all of the Secret Service vault, as plain code over the steps
+// of steps.h: the order of the steps, what each answer decides (order.h) and what the run then
+// reports (reasons.h). No client library in it, so that the unit tests run every flow against a
+// scripted service.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "orvcore/store_result.h"
+#include "vault/secret-service/order.h"
+#include "vault/secret-service/steps.h"
+
+namespace secret_service {
+
+// The generation of a set that starts now among `items` (nextGeneration in the vault).
+using Generations = std::function<std::string(const ItemInfos& items)>;
+
+// Sets the logon of `system` (upper-cased, UTF-8, as `user` is): the system's one item of `user`
+// is rewritten in place where the service replaces it, else a new item is written and every
+// other item of the system below the one the order keeps is removed.
+StoreResult setLogon(Steps& steps, const std::string& system, const std::string& user,
+                     std::string_view password, const Generations& generations);
+
+// Removes the items of `system`, or of every system when it is null. Succeeds only when none of
+// the items it found is left.
+StoreResult clearLogons(Steps& steps, const std::string* system);
+
+}  // namespace secret_service
