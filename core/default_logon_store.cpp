@@ -40,6 +40,7 @@ StoreResult DefaultLogonStore::setDefaultLogon(const char* system, const char* u
 }
 
 StoreResult DefaultLogonStore::clearSystem(const char* system, const char* /*user*/) {
+    if (system == nullptr) return noSystem();
     // A system has one default logon, so the user ID does not narrow what is removed.
     return vault().remove(upperSystemName(system));
 }

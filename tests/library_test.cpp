@@ -56,12 +56,23 @@ TEST(DefaultLogonStoreArguments, ReadRefusesANullSystemAndLeavesNoLogon) {
     EXPECT_FALSE(logon.has_value());
 }
 
+TEST(DefaultLogonStoreArguments, ClearRefusesANullSystemWhateverTheUser) {
+    // Not the system "": a caller's slip must not clear a logon.
+    DefaultLogonStore store;
+    for (const char* user : {static_cast<const char*>(nullptr), "user1"}) {
+        const StoreResult result = store.clearSystem(nullptr, user);
+        EXPECT_FALSE(result.ok()) << (user ? user : "null");
+        EXPECT_EQ(kNoSystem, result.reason()) << (user ? user : "null");
+    }
+}
+
 TEST(DefaultLogonStoreArguments, TheCallsOfTheCommandGoOnToTheVault) {
     // Called as the command calls it (flags 0), the store reaches the vault, which is not there.
     DefaultLogonStore store;
     std::optional<DefaultLogon> logon;
-    for (const StoreResult& result : {store.setDefaultLogon("SYS1", "user1", "never-stored", 0),
-                                      store.readDefaultLogon("SYS1", logon)}) {
+    for (const StoreResult& result :
+         {store.setDefaultLogon("SYS1", "user1", "never-stored", 0),
+          store.readDefaultLogon("SYS1", logon), store.clearSystem("SYS1", nullptr)}) {
         EXPECT_FALSE(result.ok());
         EXPECT_NE(kNoSystem, result.reason());
         EXPECT_EQ(std::string::npos, result.reason().find("flags")) << result.reason();

@@ -34,7 +34,7 @@ public:
     StoreResult setDefaultLogon(const char* system, const char* user, const char* password,
                                 int flags);
     // Removes the default logon of `system`, whatever its user ID; `user` may be null. Removing
-    // a logon that is not there succeeds.
+    // a logon that is not there succeeds. A null `system` is refused before the vault is reached.
     StoreResult clearSystem(const char* system, const char* user);
     // Removes every default logon, and nothing else the vault holds.
     StoreResult clearAll();
