@@ -11,7 +11,7 @@
 namespace secret_service {
 namespace {
 
-// The turn that a flow took, given up however the flow ends.
+// The turn that a flow asks for, given up however the flow ends (even when it was not given).
 class Turn {
 public:
     explicit Turn(Steps& steps) : steps_(steps) {}
@@ -90,8 +90,8 @@ private:
 
 StoreResult SetFlow::run() {
     // The search goes out while the encrypted session is being opened.
-    if (!steps_.open(true) || !steps_.takeTurn()) return StoreResult::failure(steps_.reason());
     const Turn turn(steps_);
+    if (!steps_.open(true) || !steps_.takeTurn()) return StoreResult::failure(steps_.reason());
     if (!steps_.searchItems(bySystem_, before_)) return StoreResult::failure(steps_.reason());
     // A locked item could not be removed after the new one is written: refuse before.
     for (const ItemInfo& item : before_)
@@ -277,8 +277,8 @@ StoreResult setLogon(Steps& steps, const std::string& system, const std::string&
 
 StoreResult clearLogons(Steps& steps, const std::string* system) {
     const Match match{system, nullptr};
-    if (!steps.open(false) || !steps.takeTurn()) return StoreResult::failure(steps.reason());
     const Turn turn(steps);
+    if (!steps.open(false) || !steps.takeTurn()) return StoreResult::failure(steps.reason());
     // The searches go out together with the questions whether a keyring is locked. The second,
     // by the system alone, also lists the items of a locked keyring that hold it, of any
     // program: a locked item's schema cannot be seen.

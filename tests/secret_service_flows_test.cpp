@@ -1,0 +1,600 @@
+// The Secret Service vault's set, clear and clear all, run against a scripted service in memory
+// (scripted_secret_service.h), with what other runs and programs do between the command's calls,
+// and checked against the rule the README states: a set that reports success leaves the system
+// one whole logon, its own or that of a set that won over it; a set that fails takes its item
+// back or says what the keyring holds; a clear reports success only when none of the items it
+// found is left; every change is made in the run's turn, between the marks of its change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scripted_secret_service.h"
+#include "vault/bound.h"
+#include "vault/clear_all_reason.h"
+#include "vault/secret-service/flows.h"
+#include "vault/sentence.h"
+
+namespace {
+
+using scripted::Answer;
+using scripted::Call;
+using scripted::Event;
+using scripted::Item;
+using scripted::kLogin;
+using scripted::kSecond;
+using scripted::Prompt;
+using scripted::Service;
+using scripted::World;
+using secret_service::describe;
+using secret_service::Fault;
+using secret_service::ItemInfos;
+using secret_service::lockedKeyringReason;
+using secret_service::lockedReason;
+using secret_service::noKeyringReason;
+using secret_service::notRemovedReason;
+using secret_service::outrankedReason;
+using secret_service::rewriteUnknownSentence;
+using secret_service::Step;
+using secret_service::timeoutReason;
+using secret_service::turnHeldReason;
+
+// 2026-12-30 in nanoseconds: the clock of every run here.
+constexpr std::uint64_t kToday = 1798588800000000000ULL;
+const std::string kSystem = "SYS1";
+const std::string kUser = "ALICE";
+const std::string kPassword = "new-pw";
+
+// A generation of the command's form, `n` nanoseconds before today.
+std::string before(std::uint64_t n) { return secret_service::generationAfter({}, kToday - n, n); }
+// The generation of the run under test, and of a run that starts after it.
+std::string ofThisRun(const ItemInfos& items) {
+    return secret_service::generationAfter(items, kToday, 0xa11ce);
+}
+std::string later() { return secret_service::generationAfter({}, kToday + 1000000, 0xca701); }
+
+const std::string bound = vaultBoundText();
+
+// What is in the service before the run.
+World none() { return World{}; }
+World aliceBefore() {
+    World world;
+    world.add(kLogin, kSystem, "ALICE", before(50), "old-pw");
+    return world;
+}
+World bobBefore() {
+    World world;
+    world.add(kLogin, kSystem, "BOB", before(50), "bob-pw");
+    return world;
+}
+
+// What other runs and programs do.
+void removeEveryItemOfTheSystem(World& world) {
+    for (const Item& item : std::vector<Item>(world.items))
+        if (item.system == kSystem) world.remove(item.path);
+}
+void removeBob(World& world) {
+    for (const Item& item : std::vector<Item>(world.items))
+        if (item.user == "BOB") world.remove(item.path);
+}
+void laterSetByCarol(World& world) { world.add(kLogin, kSystem, "CAROL", later(), "carol-pw"); }
+void anotherSystemSet(World& world) { world.add(kLogin, "SYS2", "DAVE", later(), "dave-pw"); }
+
+struct Outcome {
+    StoreResult result = StoreResult::success();
+    std::vector<std::string> left;
+    std::vector<std::string> trace;
+};
+
+// The checks that hold for every run, whatever happened beside it.
+// `set` for a set, else the clear of `cleared` (null: of every system).
+void expectTheRule(const char* what, const World& start, const World& end, const Service& service,
+                   const StoreResult& result, bool set, const std::string* cleared) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(0, service.outOfTurn()) << "a change made outside the run's turn";
+    EXPECT_EQ(0, service.outOfChange()) << "a change made outside the marks of the change";
+    EXPECT_FALSE(service.holdsTurn()) << "the turn was not given up";
+    EXPECT_FALSE(service.inChange()) << "the change was not marked as ended";
+    if (!result.ok()) {
+        EXPECT_FALSE(result.reason().empty());
+    }
+    ItemInfos left;
+    for (const Item& item : end.items) {
+        if (!item.ours || item.system != kSystem) continue;
+        const std::string logon = item.user + ":" + item.secret;
+        EXPECT_NE(end.whole.end(), std::find(end.whole.begin(), end.whole.end(), logon))
+            << "a logon that nobody wrote whole: " << logon;
+        left.push_back({item.path, item.user, item.generation, item.locked});
+    }
+    const auto& mine = service.written();
+    if (set && !result.ok()) {
+        // A set that failed took its new item back, or says that it is there.
+        for (const Item& item : end.items) {
+            const bool wroteIt =
+                std::find(mine.begin(), mine.end(), item.generation) != mine.end() &&
+                std::none_of(start.items.begin(), start.items.end(),
+                             [&](const Item& old) { return old.path == item.path; });
+            if (wroteIt) {
+                EXPECT_TRUE(result.reason().find("the new one") != std::string::npos ||
+                            result.reason().find("may be stored") != std::string::npos)
+                    << "a failed set left its item unsaid: " << result.reason();
+            }
+        }
+    }
+    if (set && result.ok()) {
+        const secret_service::ItemInfo* kept = secret_service::keptItem(left);
+        // A program that removed the system's items beside the set was a clear among the runs.
+        if (kept == nullptr && end.removedByOthers > 0) return;
+        ASSERT_NE(nullptr, kept) << "a set that succeeded left no logon";
+        const bool ours = std::find(mine.begin(), mine.end(), kept->generation) != mine.end();
+        const bool startedThere =
+            std::any_of(start.items.begin(), start.items.end(),
+                        [&](const Item& item) { return item.path == kept->path; });
+        EXPECT_TRUE(ours || (!startedThere && kept->generation > mine.back()))
+            << "the system keeps " << kept->user << ", neither this run's nor a later set's";
+        for (const Item& item : end.items) {
+            if (ours && item.path == kept->path) {
+                EXPECT_EQ(kPassword, item.secret);
+            }
+        }
+    }
+    if (!set && result.ok()) {
+        for (const Item& item : start.items) {
+            if (!item.ours || (cleared != nullptr && item.system != *cleared)) continue;
+            EXPECT_EQ(end.items.end(),
+                      std::find_if(end.items.begin(), end.items.end(),
+                                   [&](const Item& now) { return now.path == item.path; }))
+                << "a clear that succeeded left " << item.user;
+        }
+    }
+}
+
+Outcome runSet(const char* what, World world, const std::vector<Event>& script) {
+    const World start = world;
+    Service service(world, script);
+    Outcome outcome;
+    outcome.result = secret_service::setLogon(service, kSystem, kUser, kPassword, ofThisRun);
+    outcome.left = world.logonsOf(kSystem);
+    outcome.trace = service.trace();
+    expectTheRule(what, start, world, service, outcome.result, true, nullptr);
+    return outcome;
+}
+
+Outcome runClear(const char* what, World world, const std::vector<Event>& script,
+                 const std::string* system) {
+    const World start = world;
+    Service service(world, script);
+    Outcome outcome;
+    outcome.result = secret_service::clearLogons(service, system);
+    for (const Item& item : world.items)
+        if (item.ours) outcome.left.push_back(item.system + ":" + item.user);
+    outcome.trace = service.trace();
+    expectTheRule(what, start, world, service, outcome.result, false, system);
+    return outcome;
+}
+
+using Logons = std::vector<std::string>;
+const Logons kAliceNew = {"ALICE:new-pw"};
+const Logons kBobKept = {"BOB:bob-pw"};
+
+// One interleaving: what the service holds and does, and how the run must end.
+struct Case {
+    const char* what;
+    World world;
+    std::vector<Event> script;
+    bool ok;
+    std::string reason;
+    Logons left;
+};
+
+void expectTheEnd(const Case& c, const Outcome& outcome) {
+    EXPECT_EQ(c.ok, outcome.result.ok()) << c.what << ": " << outcome.result.reason();
+    EXPECT_EQ(c.reason, outcome.result.reason()) << c.what;
+    EXPECT_EQ(c.left, outcome.left) << c.what;
+}
+
+TEST(SecretServiceSetFlow, EachInterleavingEndsAsTheRuleSays) {
+    World locked = bobBefore();
+    locked.keyrings[0].locked = true;
+    locked.schemaHidesLocked = false;
+    World lockedItem = bobBefore();
+    lockedItem.items[0].locked = true;
+    World lockedDefault = bobBefore();
+    lockedDefault.keyrings.push_back({kSecond, "Second", true, true});
+    lockedDefault.defaultKeyring = kSecond;
+    World unlockCompletes = lockedDefault;
+    unlockCompletes.unlock = Prompt::Completes;
+    World unlockDismissed = lockedDefault;
+    unlockDismissed.unlock = Prompt::Dismissed;
+    World unlockUnanswered = lockedDefault;
+    unlockUnanswered.unlock = Prompt::NoAnswer;
+    World confirmDismissed = bobBefore();
+    confirmDismissed.confirm = Prompt::Dismissed;
+    World confirmUnanswered = bobBefore();
+    confirmUnanswered.confirm = Prompt::NoAnswer;
+    World noDefault = bobBefore();
+    noDefault.defaultKeyring.clear();
+    World turnReleased = bobBefore();
+    turnReleased.turnHeld = true;
+    turnReleased.turnReleasedInTime = true;
+    World turnKept = bobBefore();
+    turnKept.turnHeld = true;
+    World askingService = aliceBefore();
+    askingService.asksToReplace = true;
+    World notReplacing = aliceBefore();
+    notReplacing.replaces = false;
+    World inSecond = none();
+    inSecond.keyrings.push_back({kSecond, "Second", false, true});
+    inSecond.add(kSecond, kSystem, "ALICE", before(50), "old-pw");
+    World foreign = none();
+    // At the top of the range, which no generation of the command's passes.
+    foreign.add(kLogin, kSystem, "EVE", "18446744073709551615-ffffffffffffffff", "eve-pw");
+    World goneUnconfirmed = bobBefore();
+    goneUnconfirmed.goneRemovalUnconfirmed = true;
+    World cannotRemove = bobBefore();
+    cannotRemove.cannotRemove = true;
+
+    const std::string keepsBob = " The system keeps its default logon of the user BOB.";
+    const Case cases[] = {
+        {"a first set", none(), {}, true, "", kAliceNew},
+        {"the same user again, in place", aliceBefore(), {}, true, "", kAliceNew},
+        {"a change of user", bobBefore(), {}, true, "", kAliceNew},
+        {"the turn given up in time by its holder", turnReleased, {}, true, "", kAliceNew},
+        {"the turn kept by its holder", turnKept, {}, false, turnHeldReason(bound), kBobKept},
+        {"a locked item of the system", lockedItem, {}, false, lockedReason(), kBobKept},
+        {"the item's keyring is locked", locked, {}, false, lockedReason(), kBobKept},
+        {"the default keyring unlocked by its prompt", unlockCompletes, {}, true, "", kAliceNew},
+        {"the default keyring locked, no prompt at a display",
+         lockedDefault,
+         {},
+         false,
+         lockedReason(),
+         kBobKept},
+        {"the unlock prompt dismissed",
+         unlockDismissed,
+         {},
+         false,
+         describe(Step::Store, Fault::UnlockDismissed, "", bound),
+         kBobKept},
+        {"the unlock prompt unanswered",
+         unlockUnanswered,
+         {},
+         false,
+         describe(Step::Store, Fault::UnlockUnanswered, "", bound),
+         kBobKept},
+        {"a confirmation dismissed",
+         confirmDismissed,
+         {},
+         false,
+         describe(Step::Store, Fault::Dismissed, "", bound),
+         kBobKept},
+        {"a confirmation unanswered, not asked again",
+         confirmUnanswered,
+         {},
+         false,
+         describe(Step::Store, Fault::NotConfirmed, "", bound),
+         kBobKept},
+        {"no default keyring", noDefault, {}, false, noKeyringReason(), kBobKept},
+        {"a prompt to store though nothing is locked: once more",
+         bobBefore(),
+         {{Call::Write, 1, 0, nullptr, Answer::Refuse, Fault::Dismissed}},
+         true,
+         "",
+         kAliceNew},
+        {"a write unanswered that wrote nothing",
+         bobBefore(),
+         {{Call::Write, 1, 0, nullptr, Answer::TimeOut}},
+         false,
+         timeoutReason(bound) + keepsBob,
+         kBobKept},
+        {"a write unanswered that wrote, taken back",
+         bobBefore(),
+         {{Call::Write, 1, 0, nullptr, Answer::ActTimeOut}},
+         false,
+         timeoutReason(bound) + keepsBob,
+         kBobKept},
+        {"a first set unanswered that wrote: finished",
+         none(),
+         {{Call::Write, 1, 0, nullptr, Answer::ActTimeOut}},
+         true,
+         "",
+         kAliceNew},
+        {"a rewrite in place unanswered that wrote",
+         aliceBefore(),
+         {{Call::Rewrite, 1, 0, nullptr, Answer::ActTimeOut}},
+         false,
+         timeoutReason(bound) + " " + rewriteUnknownSentence("ALICE"),
+         kAliceNew},
+        {"a rewrite in place unanswered that did not write",
+         aliceBefore(),
+         {{Call::Rewrite, 1, 0, nullptr, Answer::TimeOut}},
+         false,
+         timeoutReason(bound) + " " + rewriteUnknownSentence("ALICE"),
+         {"ALICE:old-pw"}},
+        {"the item's keyring removed before the rewrite: a new item",
+         inSecond,
+         {{Call::Rewrite, 1, 0,
+           [](World& w) {
+               w.keyrings.pop_back();
+               w.items.clear();
+           }}},
+         true,
+         "",
+         kAliceNew},
+        {"a service that asks before it replaces: a new item",
+         askingService,
+         {},
+         true,
+         "",
+         kAliceNew},
+        {"a service that writes beside the item it is to replace",
+         notReplacing,
+         {},
+         true,
+         "",
+         kAliceNew},
+        {"the item to rewrite removed just before: written anew",
+         aliceBefore(),
+         {{Call::Rewrite, 1, 0, removeEveryItemOfTheSystem}},
+         true,
+         "",
+         kAliceNew},
+        {"a later set wins over this one",
+         bobBefore(),
+         {{Call::SearchItems, 2, 0, laterSetByCarol}},
+         true,
+         "",
+         {"CAROL:carol-pw"}},
+        {"an item of another program that orders above every generation",
+         foreign,
+         {},
+         false,
+         outrankedReason(kSystem) + " The system keeps its default logon of the user EVE.",
+         {"EVE:eve-pw"}},
+        {"the search after the write unanswered: taken back",
+         bobBefore(),
+         {{Call::SearchItems, 2, 0, nullptr, Answer::TimeOut}},
+         false,
+         timeoutReason(bound) + keepsBob,
+         kBobKept},
+        {"the removal refused: taken back",
+         bobBefore(),
+         {{Call::Remove, 1, 0, nullptr, Answer::Refuse}},
+         false,
+         describe(Step::Delete, Fault::Other, "refused", bound) + keepsBob,
+         kBobKept},
+        {"the old item removed by another program, its removal unconfirmed",
+         goneUnconfirmed,
+         {{Call::Remove, 1, 0, removeBob}},
+         true,
+         "",
+         kAliceNew},
+        {"a service that cannot remove",
+         cannotRemove,
+         {},
+         false,
+         notRemovedReason("No such method 'Delete'") +
+             " For this system the keyring now holds 2 default logons: one of the user BOB and "
+             "the new one of the user ALICE. The suite's programs read the new one.",
+         {"BOB:bob-pw", "ALICE:new-pw"}},
+    };
+    for (const Case& c : cases) expectTheEnd(c, runSet(c.what, c.world, c.script));
+}
+
+// The calls of a run with nothing beside it: what the sweeps below step through.
+int callsOf(const World& world, const std::string* clearing, bool clear) {
+    World copy = world;
+    Service service(copy, {});
+    if (clear) {
+        secret_service::clearLogons(service, clearing);
+    } else {
+        secret_service::setLogon(service, kSystem, kUser, kPassword, ofThisRun);
+    }
+    return service.calls();
+}
+
+// Between any two calls of a set, another run or program acts, or the call is answered as no
+// well-behaved service would: the rule holds whatever comes where.
+TEST(SecretServiceSetFlow, TheRuleHoldsWhateverComesBetweenAnyTwoCalls) {
+    const struct {
+        const char* what;
+        void (*act)(World&);
+    } acts[] = {
+        {"every item of the system removed", removeEveryItemOfTheSystem},
+        {"a later set by another run", laterSetByCarol},
+        {"another system set", anotherSystemSet},
+    };
+    const Answer answers[] = {Answer::TimeOut, Answer::ActTimeOut, Answer::Refuse};
+    for (const World& world : {none(), aliceBefore(), bobBefore()}) {
+        const int calls = callsOf(world, nullptr, false);
+        for (int at = 1; at <= calls; ++at) {
+            for (const auto& act : acts) {
+                const std::string what =
+                    std::string(act.what) + " before call " + std::to_string(at);
+                runSet(what.c_str(), world, {{Call::Open, 1, at, act.act}});
+            }
+            for (const Answer answer : answers) {
+                const std::string what = "answer " + std::to_string(static_cast<int>(answer)) +
+                                         " to call " + std::to_string(at);
+                runSet(what.c_str(), world, {{Call::Open, 1, at, nullptr, answer}});
+            }
+        }
+    }
+}
+
+World twoSystems() {
+    World world = bobBefore();
+    world.add(kLogin, "SYS2", "DAVE", before(40), "dave-pw");
+    return world;
+}
+
+TEST(SecretServiceClearFlow, EachInterleavingEndsAsTheRuleSays) {
+    World turnKept = bobBefore();
+    turnKept.turnHeld = true;
+    World lockedHolding = bobBefore();
+    lockedHolding.keyrings.push_back({kSecond, "Second", true, true});
+    lockedHolding.add(kSecond, kSystem, "CAROL", before(10), "carol-pw");
+    World lockedOthers = bobBefore();
+    lockedOthers.keyrings.push_back({kSecond, "Second", true, true});
+    lockedOthers.add(kSecond, "SYS2", "DAVE", before(10), "dave-pw");
+    World lockedUnshown = bobBefore();
+    lockedUnshown.keyrings.push_back({kSecond, "Second", true, false});
+    World lockedItem = bobBefore();
+    lockedItem.items[0].locked = true;
+    World cannotRemove = bobBefore();
+    cannotRemove.cannotRemove = true;
+    World goneUnconfirmed = bobBefore();
+    goneUnconfirmed.goneRemovalUnconfirmed = true;
+    World foreignOnly = bobBefore();
+    foreignOnly.add(kLogin, kSystem, "EVE", "x", "eve-pw", false);
+
+    const Case cases[] = {
+        {"a system's logon", twoSystems(), {}, true, "", {"SYS2:DAVE"}},
+        {"nothing to clear", none(), {}, true, "", {}},
+        {"another program's item of the system stays", foreignOnly, {}, true, "", {}},
+        {"the turn kept by its holder", turnKept, {}, false, turnHeldReason(bound), {"SYS1:BOB"}},
+        {"a locked keyring that holds an item of the system",
+         lockedHolding,
+         {},
+         false,
+         lockedKeyringReason("Second"),
+         {"SYS1:BOB", "SYS1:CAROL"}},
+        {"a locked keyring that holds only other systems'",
+         lockedOthers,
+         {},
+         true,
+         "",
+         {"SYS2:DAVE"}},
+        {"a locked keyring that does not show its items",
+         lockedUnshown,
+         {},
+         false,
+         lockedKeyringReason("Second"),
+         {"SYS1:BOB"}},
+        {"a locked item of the system",
+         lockedItem,
+         {},
+         false,
+         lockedReason() + " The system keeps its default logon.",
+         {"SYS1:BOB"}},
+        {"the removal refused",
+         bobBefore(),
+         {{Call::Remove, 1, 0, nullptr, Answer::Refuse}},
+         false,
+         describe(Step::Delete, Fault::Other, "refused", bound) +
+             " The system keeps its default logon.",
+         {"SYS1:BOB"}},
+        {"the removal unanswered, nothing removed",
+         bobBefore(),
+         {{Call::Remove, 1, 0, nullptr, Answer::TimeOut}},
+         false,
+         timeoutReason(bound) + " The system keeps its default logon.",
+         {"SYS1:BOB"}},
+        {"the removal unanswered, the item removed",
+         bobBefore(),
+         {{Call::Remove, 1, 0, nullptr, Answer::ActTimeOut}},
+         true,
+         "",
+         {}},
+        {"a service that cannot remove",
+         cannotRemove,
+         {},
+         false,
+         notRemovedReason("No such method 'Delete'") + " The system keeps its default logon.",
+         {"SYS1:BOB"}},
+        {"the item removed by another program, its removal unconfirmed",
+         goneUnconfirmed,
+         {{Call::Remove, 1, 0, removeEveryItemOfTheSystem}},
+         true,
+         "",
+         {}},
+        {"a set after the search is not what the clear found",
+         bobBefore(),
+         {{Call::Remove, 1, 0, laterSetByCarol}},
+         true,
+         "",
+         {"SYS1:CAROL"}},
+        {"the search unanswered",
+         bobBefore(),
+         {{Call::BeginSearch, 1, 0, nullptr, Answer::TimeOut}},
+         false,
+         timeoutReason(bound),
+         {"SYS1:BOB"}},
+        {"the keyrings' locks not told",
+         bobBefore(),
+         {{Call::LockedKeyrings, 1, 0, nullptr, Answer::Refuse}},
+         false,
+         describe(Step::Keyrings, Fault::Other, "refused", bound),
+         {"SYS1:BOB"}},
+    };
+    for (const Case& c : cases) expectTheEnd(c, runClear(c.what, c.world, c.script, &kSystem));
+}
+
+TEST(SecretServiceClearAllFlow, EachInterleavingEndsAsTheRuleSays) {
+    World lockedHolding = twoSystems();
+    lockedHolding.keyrings.push_back({kSecond, "Second", true, true});
+    lockedHolding.add(kSecond, "SYS3", "CAROL", before(10), "carol-pw");
+    World lockedEmpty = twoSystems();
+    lockedEmpty.keyrings.push_back({kSecond, "Second", true, true});
+    World lockedUnshown = twoSystems();
+    lockedUnshown.keyrings.push_back({kSecond, "Second", true, false});
+
+    const Case cases[] = {
+        {"every system", twoSystems(), {}, true, "", {}},
+        {"a locked keyring that holds any item",
+         lockedHolding,
+         {},
+         false,
+         lockedKeyringReason("Second"),
+         {"SYS1:BOB", "SYS2:DAVE", "SYS3:CAROL"}},
+        {"a locked keyring that is empty", lockedEmpty, {}, true, "", {}},
+        {"a locked keyring that does not show its items",
+         lockedUnshown,
+         {},
+         false,
+         lockedKeyringReason("Second"),
+         {"SYS1:BOB", "SYS2:DAVE"}},
+        {"the removals refused",
+         twoSystems(),
+         {{Call::Remove, 1, 0, nullptr, Answer::Refuse}},
+         false,
+         asSentence(partialClearAllReason(
+             "the Secret Service refused to remove a default logon (refused); check that the "
+             "keyring is unlocked and can be written",
+             0, {}, 2)),
+         {"SYS1:BOB", "SYS2:DAVE"}},
+        {"the removals unanswered, and what is left not found out",
+         twoSystems(),
+         {{Call::Remove, 1, 0, nullptr, Answer::TimeOut},
+          {Call::SearchPaths, 1, 0, nullptr, Answer::TimeOut}},
+         false,
+         timeoutReason(bound) + " Which default logons are left could not be found out.",
+         {"SYS1:BOB", "SYS2:DAVE"}},
+    };
+    for (const Case& c : cases) expectTheEnd(c, runClear(c.what, c.world, c.script, nullptr));
+}
+
+// The same sweep for a clear of one system and a clear all.
+TEST(SecretServiceClearFlow, TheRuleHoldsWhateverComesBetweenAnyTwoCalls) {
+    const Answer answers[] = {Answer::TimeOut, Answer::ActTimeOut, Answer::Refuse,
+                              Answer::ActRefuse};
+    for (const std::string* system : {&kSystem, static_cast<const std::string*>(nullptr)}) {
+        const World world = twoSystems();
+        const int calls = callsOf(world, system, true);
+        for (int at = 1; at <= calls; ++at) {
+            for (auto act : {removeEveryItemOfTheSystem, laterSetByCarol, anotherSystemSet}) {
+                const std::string what = "an act before call " + std::to_string(at);
+                runClear(what.c_str(), world, {{Call::Open, 1, at, act}}, system);
+            }
+            for (const Answer answer : answers) {
+                const std::string what = "answer " + std::to_string(static_cast<int>(answer)) +
+                                         " to call " + std::to_string(at);
+                runClear(what.c_str(), world, {{Call::Open, 1, at, nullptr, answer}}, system);
+            }
+        }
+    }
+}
+
+}  // namespace
