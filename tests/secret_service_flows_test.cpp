@@ -383,6 +383,39 @@ TEST(SecretServiceSetFlow, EachInterleavingEndsAsTheRuleSays) {
     for (const Case& c : cases) expectTheEnd(c, runSet(c.what, c.world, c.script));
 }
 
+// The system's only item, rewritten in place under the turn, is all the system holds: the set
+// searches no more after it. Every other write is followed by the search that finds what to
+// remove.
+TEST(SecretServiceSetFlow, ARewriteInPlaceOfTheOnlyItemIsNotSearchedFor) {
+    World asking = aliceBefore();
+    asking.asksToReplace = true;
+    World beside = aliceBefore();
+    beside.replaces = false;
+    const struct {
+        const char* what;
+        World world;
+        std::vector<Event> script;
+        long searches;
+    } cases[] = {
+        {"rewritten in place", aliceBefore(), {}, 1},
+        {"a change of user", bobBefore(), {}, 2},
+        {"a first set", none(), {}, 2},
+        {"a service that asks before it replaces", asking, {}, 2},
+        {"a service that writes beside", beside, {}, 3},
+        {"the item removed before the rewrite",
+         aliceBefore(),
+         {{Call::Rewrite, 1, 0, removeEveryItemOfTheSystem}},
+         2},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = runSet(c.what, c.world, c.script);
+        EXPECT_TRUE(outcome.result.ok()) << c.what << ": " << outcome.result.reason();
+        EXPECT_EQ(kAliceNew, outcome.left) << c.what;
+        EXPECT_EQ(c.searches, std::count(outcome.trace.begin(), outcome.trace.end(), "SearchItems"))
+            << c.what;
+    }
+}
+
 // The calls of a run with nothing beside it: what the sweeps below step through.
 int callsOf(const World& world, const std::string* clearing, bool clear) {
     World copy = world;

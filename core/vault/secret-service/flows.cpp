@@ -73,8 +73,7 @@ private:
                                      const std::string& keyring, std::string& path);
     bool send(const std::string& generation, const std::string& keyring, std::string& path);
     StoreResult unanswered(const std::string& generation, const ItemInfo* rewritten);
-    StoreResult takeBack(const std::string& generation, const std::string& cause,
-                         const ItemInfo* rewritten = nullptr);
+    StoreResult takeBack(const std::string& generation, const std::string& cause);
     StoreResult finish(const ItemInfos& found, const ItemInfo& kept, const std::string& generation,
                        const std::string& cause);
 
@@ -117,12 +116,17 @@ StoreResult SetFlow::run() {
     }
     if (failed) return *failed;
 
+    // The system's only item, rewritten where it was, is all the system holds: no search after
+    // it could find anything to remove. Runs of the command take turns while they change the
+    // vault, so none of them has written an item of the system since the first search; and an
+    // item that another program writes beside a run is settled by the order, by whichever run
+    // of the command changes the system next and by every read, as when it comes after a run.
+    if (rewritten != nullptr && path == rewritten->path) return StoreResult::success();
+
     // Every item of the system but the one that the order keeps goes: the other runs that
     // overlap this one keep the same item, whichever of them ends last.
-    const ItemInfo* inPlace = rewritten != nullptr && path == rewritten->path ? rewritten : nullptr;
     ItemInfos after;
-    if (!steps_.searchItems(bySystem_, after))
-        return takeBack(generation, steps_.reason(), inPlace);
+    if (!steps_.searchItems(bySystem_, after)) return takeBack(generation, steps_.reason());
     if (rewritten != nullptr && path != rewritten->path &&
         std::any_of(after.begin(), after.end(),
                     [&](const ItemInfo& item) { return item.path == rewritten->path; })) {
@@ -140,13 +144,12 @@ StoreResult SetFlow::run() {
     for (const ItemInfo& item : after)
         if (&item != kept) (item.locked ? locked : others).push_back(item.path);
     if (!steps_.removePaths(others, locked, unconfirmed))
-        return takeBack(generation, steps_.reason(), inPlace);
+        return takeBack(generation, steps_.reason());
     std::size_t left = 0;
     if (!unconfirmed.empty()) {
         if (!anyLeft(steps_, bySystem_, unconfirmed, left))
-            return takeBack(generation, steps_.reason(), inPlace);
-        if (left > 0)
-            return takeBack(generation, notRemovedReason(steps_.unconfirmedDetail()), inPlace);
+            return takeBack(generation, steps_.reason());
+        if (left > 0) return takeBack(generation, notRemovedReason(steps_.unconfirmedDetail()));
     }
     // An item from before this run orders after the new one, which has just gone in its favour:
     // the system keeps its old logon, and the set says so.
@@ -217,11 +220,10 @@ StoreResult SetFlow::unanswered(const std::string& generation, const ItemInfo* r
 
 // After a step of a set failed or timed out: removes the item that this run may have written,
 // within one more bound, and says in the reason what the keyring then holds for the system.
-// Should the keyring hold exactly the new logon after all, the set has succeeded. An item
-// `rewritten` in place is the system's logon from before as much as this run's: nothing of it
-// is taken back.
-StoreResult SetFlow::takeBack(const std::string& generation, const std::string& cause,
-                              const ItemInfo* rewritten) {
+// Should the keyring hold exactly the new logon after all, the set has succeeded. (An item
+// rewritten in place is the system's logon from before as much as this run's: a set that
+// rewrote in place is done, and takes nothing back.)
+StoreResult SetFlow::takeBack(const std::string& generation, const std::string& cause) {
     steps_.resume();
     // When the new item is the one the order keeps and nothing the system held before this run
     // is left, there is nothing to go back to: the runs that overlapped this one have removed,
@@ -241,7 +243,7 @@ StoreResult SetFlow::takeBack(const std::string& generation, const std::string& 
     Paths unlocked, locked, unconfirmed;
     std::size_t left = 1;
     const bool takenBack =
-        rewritten == nullptr && steps_.searchPaths(mine, unlocked, locked) &&
+        steps_.searchPaths(mine, unlocked, locked) &&
         steps_.removePaths(unlocked, locked, unconfirmed) &&
         (unconfirmed.empty() || (anyLeft(steps_, mine, unconfirmed, left) && left == 0));
     ItemInfos now;
