@@ -283,6 +283,25 @@ TEST(SecretServiceSetFlow, EachInterleavingEndsAsTheRuleSays) {
          true,
          "",
          kAliceNew},
+        {"a write refused that wrote the item all the same: taken back",
+         bobBefore(),
+         {{Call::Write, 1, 0, nullptr, Answer::ActRefuse}},
+         false,
+         describe(Step::Store, Fault::Other, "refused", bound) + keepsBob,
+         kBobKept},
+        {"a write refused that left its item without the password: taken back",
+         bobBefore(),
+         {{Call::Write, 1, 0, nullptr, Answer::WriteEmpty}},
+         false,
+         describe(Step::Store, Fault::Other, "refused", bound) + keepsBob,
+         kBobKept},
+        {"a first set refused that wrote without the password: taken back",
+         none(),
+         {{Call::Write, 1, 0, nullptr, Answer::WriteEmpty}},
+         false,
+         describe(Step::Store, Fault::Other, "refused", bound) +
+             " The system still has no default logon.",
+         {}},
         {"a write unanswered that wrote nothing",
          bobBefore(),
          {{Call::Write, 1, 0, nullptr, Answer::TimeOut}},
@@ -439,7 +458,8 @@ TEST(SecretServiceSetFlow, TheRuleHoldsWhateverComesBetweenAnyTwoCalls) {
         {"a later set by another run", laterSetByCarol},
         {"another system set", anotherSystemSet},
     };
-    const Answer answers[] = {Answer::TimeOut, Answer::ActTimeOut, Answer::Refuse};
+    const Answer answers[] = {Answer::TimeOut, Answer::ActTimeOut, Answer::Refuse,
+                              Answer::ActRefuse, Answer::WriteEmpty};
     for (const World& world : {none(), aliceBefore(), bobBefore()}) {
         const int calls = callsOf(world, nullptr, false);
         for (int at = 1; at <= calls; ++at) {
@@ -449,6 +469,11 @@ TEST(SecretServiceSetFlow, TheRuleHoldsWhateverComesBetweenAnyTwoCalls) {
                 runSet(what.c_str(), world, {{Call::Open, 1, at, act.act}});
             }
             for (const Answer answer : answers) {
+                // A rewrite in place that empties the system's one logon and is then refused
+                // leaves nothing to take back: that service is not one the set can make whole.
+                if (answer == Answer::WriteEmpty && !world.items.empty() &&
+                    world.items.front().user == kUser)
+                    continue;
                 const std::string what = "answer " + std::to_string(static_cast<int>(answer)) +
                                          " to call " + std::to_string(at);
                 runSet(what.c_str(), world, {{Call::Open, 1, at, nullptr, answer}});

@@ -73,6 +73,9 @@ private:
                                      const std::string& keyring, std::string& path);
     bool send(const std::string& generation, const std::string& keyring, std::string& path);
     StoreResult unanswered(const std::string& generation, const ItemInfo* rewritten);
+    StoreResult refused(const std::string& generation, const ItemInfo* rewritten,
+                        const std::string& cause);
+    bool removeMine(const std::string& generation, bool& found);
     StoreResult takeBack(const std::string& generation, const std::string& cause);
     StoreResult finish(const ItemInfos& found, const ItemInfo& kept, const std::string& generation,
                        const std::string& cause);
@@ -179,7 +182,7 @@ std::optional<StoreResult> SetFlow::write(const std::string& generation, const I
     // Until the encrypted session is open nothing is sent that could write.
     if (!steps_.ready()) return StoreResult::failure(steps_.reason());
     if (send(generation, keyring, path)) return std::nullopt;
-    // A refusal wrote nothing; a call that timed out may have written all the same.
+    // A call that timed out may have written all the same, and so may one that was refused.
     if (steps_.timedOut()) return unanswered(generation, rewritten);
     const std::string reason = steps_.reason();
     const Fault fault = steps_.fault();
@@ -191,17 +194,51 @@ std::optional<StoreResult> SetFlow::write(const std::string& generation, const I
                           fault == Fault::PromptFailed || fault == Fault::UnlockDismissed ||
                           fault == Fault::UnlockUnanswered || fault == Fault::NotConfirmed;
     bool hasDefault = true;
-    if (!prompted || !steps_.hasDefaultKeyring(hasDefault)) return StoreResult::failure(reason);
-    if (!hasDefault) return StoreResult::failure(noKeyringReason());
+    if (!prompted || !steps_.hasDefaultKeyring(hasDefault))
+        return refused(generation, rewritten, reason);
+    if (!hasDefault) return refused(generation, rewritten, noKeyringReason());
     // gnome-keyring now and then asks for a prompt to store while another run clears at the same
     // moment, though no keyring is locked. Nothing was written then: once more. A confirmation
     // that nobody gave is not asked for again.
     std::string lockedLabel;
-    if (!steps_.lockedKeyring(lockedLabel)) return StoreResult::failure(steps_.reason());
-    if (!lockedLabel.empty() || fault == Fault::NotConfirmed) return StoreResult::failure(reason);
+    if (!steps_.lockedKeyring(lockedLabel)) return refused(generation, rewritten, steps_.reason());
+    if (!lockedLabel.empty() || fault == Fault::NotConfirmed)
+        return refused(generation, rewritten, reason);
     if (send(generation, keyring, path)) return std::nullopt;
     if (steps_.timedOut()) return unanswered(generation, rewritten);
-    return StoreResult::failure(steps_.reason());
+    return refused(generation, rewritten, steps_.reason());
+}
+
+// A write that the service refused may have written all the same: kwalletd now and then creates
+// the item and then refuses the call, leaving the item without its password. An item of this
+// run's generation is taken back, within one more bound, and the reason says what the keyring
+// then holds; the set never finishes with it, as its secret cannot be trusted. Where none is
+// found (or the search fails) the refusal is reported as it came. An item `rewritten` in place
+// has the generation of the logon from before: nothing of it is taken back.
+StoreResult SetFlow::refused(const std::string& generation, const ItemInfo* rewritten,
+                             const std::string& cause) {
+    if (rewritten != nullptr) return StoreResult::failure(cause);
+    steps_.resume();
+    bool found = false;
+    const bool takenBack = removeMine(generation, found);
+    if (!found) return StoreResult::failure(cause);
+    ItemInfos now;
+    if (!steps_.searchItems(bySystem_, now))
+        return StoreResult::failure(cause + " " + uncertainSentence(before_, user_, takenBack));
+    return StoreResult::failure(cause + " " + heldSentence(now, generation, before_));
+}
+
+// Removes the items of this run's `generation`: true when none is left. `found` says whether a
+// search found any (false too when the search failed).
+bool SetFlow::removeMine(const std::string& generation, bool& found) {
+    const Match mine{&system_, &generation};
+    Paths unlocked, locked, unconfirmed;
+    std::size_t left = 1;
+    found = false;
+    if (!steps_.searchPaths(mine, unlocked, locked)) return false;
+    found = !unlocked.empty() || !locked.empty();
+    return steps_.removePaths(unlocked, locked, unconfirmed) &&
+           (unconfirmed.empty() || (anyLeft(steps_, mine, unconfirmed, left) && left == 0));
 }
 
 // A write that went unanswered may have gone through. A new item is taken back; an item
@@ -239,13 +276,8 @@ StoreResult SetFlow::takeBack(const std::string& generation, const std::string& 
         if (kept != nullptr && kept->generation == generation && !beforeLeft)
             return finish(found, *kept, generation, cause);
     }
-    const Match mine{&system_, &generation};
-    Paths unlocked, locked, unconfirmed;
-    std::size_t left = 1;
-    const bool takenBack =
-        steps_.searchPaths(mine, unlocked, locked) &&
-        steps_.removePaths(unlocked, locked, unconfirmed) &&
-        (unconfirmed.empty() || (anyLeft(steps_, mine, unconfirmed, left) && left == 0));
+    bool any = false;
+    const bool takenBack = removeMine(generation, any);
     ItemInfos now;
     if (!steps_.searchItems(bySystem_, now))
         return StoreResult::failure(cause + " " + uncertainSentence(before_, user_, takenBack));
