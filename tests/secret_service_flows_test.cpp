@@ -497,6 +497,8 @@ TEST(SecretServiceClearFlow, EachInterleavingEndsAsTheRuleSays) {
     World lockedOthers = bobBefore();
     lockedOthers.keyrings.push_back({kSecond, "Second", true, true});
     lockedOthers.add(kSecond, "SYS2", "DAVE", before(10), "dave-pw");
+    World lockedEmpty = bobBefore();
+    lockedEmpty.keyrings.push_back({kSecond, "Second", true, true});
     World lockedUnshown = bobBefore();
     lockedUnshown.keyrings.push_back({kSecond, "Second", true, false});
     World lockedItem = bobBefore();
@@ -519,6 +521,12 @@ TEST(SecretServiceClearFlow, EachInterleavingEndsAsTheRuleSays) {
          false,
          lockedKeyringReason("Second"),
          {"SYS1:BOB", "SYS1:CAROL"}},
+        {"a locked keyring that shows no items",
+         lockedEmpty,
+         {},
+         false,
+         lockedKeyringReason("Second"),
+         {"SYS1:BOB"}},
         {"a locked keyring that holds only other systems'",
          lockedOthers,
          {},
@@ -607,7 +615,13 @@ TEST(SecretServiceClearAllFlow, EachInterleavingEndsAsTheRuleSays) {
          false,
          lockedKeyringReason("Second"),
          {"SYS1:BOB", "SYS2:DAVE", "SYS3:CAROL"}},
-        {"a locked keyring that is empty", lockedEmpty, {}, true, "", {}},
+        // An empty locked keyring and a locked database that hides its items look the same.
+        {"a locked keyring that shows no items",
+         lockedEmpty,
+         {},
+         false,
+         lockedKeyringReason("Second"),
+         {"SYS1:BOB", "SYS2:DAVE"}},
         {"a locked keyring that does not show its items",
          lockedUnshown,
          {},

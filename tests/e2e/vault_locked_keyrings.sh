@@ -6,7 +6,8 @@
 # only when a search by the system lists a locked item (of any program), and the reason names
 # its keyring; a locked keyring holding none of the system's items is no reason to fail. Clear
 # all cannot tell which locked items are the command's: it fails while a locked keyring holds
-# any item, and succeeds beside an empty one.
+# any item. A locked keyring that shows no items at all makes every clear fail: a locked
+# KeePassXC database that hides its items answers the same empty list.
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/e2e_lib.sh"
 source "$here/../sandbox/keyring.sh"
@@ -77,10 +78,16 @@ sandbox_stop
 case_name "an empty locked keyring"
 sandbox_start
 second_keyring
+check "the locked keyring shows no items" "" "$(property collection/other Items)"
 orv sys1 /u user1 /p Pw-Hyg-Locked-1
-orv /c
-expect_run 0 "$MSG_1463" ""
-check "no logon is left" "" "$(vault_items)"
+for row in "sys1 /c" "/c"; do
+    read -r -a args <<<"$row"
+    orv "${args[@]}"
+    check "$row: exit code" 20 "$RUN_RC"
+    check_contains "$row: the reason names the keyring" "${MSG_1465}the keyring \"Other\" is locked" "$RUN_ERR"
+done
+check "nothing was removed" "system=SYS1 user=USER1 label=Orvane default logon for SYS1" \
+    "$(vault_items)"
 check "the keyring Other is still locked" "boolean true" "$(property collection/other Locked)"
 sandbox_stop
 E2E_SECRETS+=(Pw-Hyg-Locked-note Pw-Hyg-Locked-1 Pw-Hyg-Locked-2)

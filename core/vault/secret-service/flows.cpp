@@ -321,6 +321,11 @@ StoreResult clearLogons(Steps& steps, const std::string* system) {
     if (system != nullptr) bySystem = steps.beginSearchPaths(match, true);
     std::vector<LockedKeyring> keyrings;
     if (!steps.lockedKeyrings(keyrings)) return StoreResult::failure(steps.reason());
+    // A locked keyring that shows no item at all may hold any: a locked KeePassXC database
+    // answers an empty list of items, as an empty locked gnome-keyring keyring does, and only
+    // unlocking tells them apart. A clear beside one cannot know that it is whole.
+    for (LockedKeyring& keyring : keyrings)
+        if (keyring.items.empty()) keyring.itemsShown = false;
     Paths unlocked, locked, unconfirmed, anyUnlocked, anyLocked;
     if (!steps.endSearchPaths(search, unlocked, locked) ||
         (system != nullptr && !steps.endSearchPaths(bySystem, anyUnlocked, anyLocked)))
