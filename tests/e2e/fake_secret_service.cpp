@@ -10,9 +10,11 @@
 // holds no item at first and answers Collection.CreateItem with a prompt, as a service does that
 // wants a confirmation (LOCKED 0) or whose keyring is locked (LOCKED 1, the keyring's Locked
 // property). The prompt, once Prompt is called, ANSWER: "complete" (the item is stored, and the
-// keyring unlocked), "dismiss" (it is dismissed) or "silent" (nothing comes). Each call of
-// Prompt and Dismiss appends a line "Prompt WINDOW-ID" or "Dismiss" to LOG. Enough of the
-// service for a set: plain sessions, SearchItems, ReadAlias and the items' properties.
+// keyring unlocked), "dismiss" (it is dismissed) or "silent" (nothing comes). With ANSWER
+// "refuse-written" no prompt comes: CreateItem makes the item, without its secret, and then
+// refuses the call, as kwalletd now and then does. Each call of Prompt, Dismiss and Item.Delete
+// appends a line "Prompt WINDOW-ID", "Dismiss" or "Delete" to LOG. Enough of the service for a
+// set: plain sessions, SearchItems, ReadAlias, the items' properties and their removal.
 //
 // Owns org.freedesktop.secrets on the session bus (DBUS_SESSION_BUS_ADDRESS), prints "ready" once
 // it does, and runs until it is killed.
@@ -151,6 +153,14 @@ void onPromptModeCall(const gchar* method, GVariant* parameters,
         gPending = g_variant_lookup_value(properties, "org.freedesktop.Secret.Item.Attributes",
                                           G_VARIANT_TYPE("a{ss}"));
         g_variant_unref(properties);
+        if (gAnswer == "refuse-written") {
+            gAttributes = gPending;
+            gPending = nullptr;
+            gStored = true;
+            return g_dbus_method_invocation_return_dbus_error(
+                invocation, "org.freedesktop.DBus.Error.InvalidObjectPath",
+                "the item was made, its secret was not");
+        }
         return g_dbus_method_invocation_return_value(invocation,
                                                      g_variant_new("(oo)", "/", kPrompt));
     }
@@ -170,6 +180,11 @@ void onPromptModeCall(const gchar* method, GVariant* parameters,
     }
     if (std::strcmp(method, "ReadAlias") == 0)
         return g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", kCollection));
+    if (std::strcmp(method, "Delete") == 0 && gStored) {
+        logLine("Delete");
+        gStored = false;
+        return g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", "/"));
+    }
     g_dbus_method_invocation_return_dbus_error(invocation,
                                                "org.freedesktop.DBus.Error.UnknownMethod", method);
 }
@@ -268,7 +283,8 @@ int main(int argc, char** argv) {
     } else {
         std::fprintf(stderr,
                      "usage: fake_secret_service ERROR_NAME SYSTEM\n"
-                     "       fake_secret_service prompt LOCKED complete|dismiss|silent LOG\n");
+                     "       fake_secret_service prompt LOCKED "
+                     "complete|dismiss|silent|refuse-written LOG\n");
         return 2;
     }
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);

@@ -4,7 +4,8 @@
 # completes, is dismissed or gets no answer. The prompt is run with an empty window id where
 # someone can answer it; one that gets no answer is dismissed (after a few seconds without a
 # display), also when the run is stopped with SIGTERM or SIGINT; a locked keyring without a
-# display fails at once, without a prompt. "Locked" is said only when the keyring is.
+# display fails at once, without a prompt. "Locked" is said only when the keyring is. A write
+# that the service refuses after making the item is taken back.
 #
 #   ORVLOGON=build/orvlogon FAKE_SECRET_SERVICE=build/tests/fake_secret_service vault_prompts.sh
 here=$(dirname "${BASH_SOURCE[0]}")
@@ -75,6 +76,15 @@ for row in "${rows[@]}"; do
         check "failed at once ($elapsed s)" 1 "$((elapsed <= 2))"
     fake_stop
 done
+
+case_name "a write refused that the service made all the same"
+fake_start 0 refuse-written
+orv prompted /u alice /p Pw-Hyg-Prompt-1
+check "exit code" 20 "$RUN_RC"
+check_contains "reason" "${MSG_1464}the Secret Service refused to store the default logon" "$RUN_ERR"
+check_contains "what the keyring holds" "The system still has no default logon." "$RUN_ERR"
+check "the item it made, taken back" "Delete" "$(calls)"
+fake_stop
 
 # At a display a prompt that gets no answer waits for the vault's bound; stopped with a signal,
 # the run dismisses the prompt and ends by that signal.
