@@ -81,6 +81,7 @@ void removeBob(World& world) {
 }
 void laterSetByCarol(World& world) { world.add(kLogin, kSystem, "CAROL", later(), "carol-pw"); }
 void anotherSystemSet(World& world) { world.add(kLogin, "SYS2", "DAVE", later(), "dave-pw"); }
+void lockTheKeyring(World& world) { world.keyrings[0].locked = true; }
 
 struct Outcome {
     StoreResult result = StoreResult::success();
@@ -398,6 +399,16 @@ TEST(SecretServiceSetFlow, EachInterleavingEndsAsTheRuleSays) {
              " For this system the keyring now holds 2 default logons: one of the user BOB and "
              "the new one of the user ALICE. The suite's programs read the new one.",
          {"BOB:bob-pw", "ALICE:new-pw"}},
+        // A locked keyring hides its items from the searches that would tell what it holds.
+        {"the keyring locked between the write and the removal",
+         bobBefore(),
+         {{Call::Remove, 1, 0, lockTheKeyring}},
+         false,
+         lockedReason() +
+             " What the keyring now holds for this system could not be found out: the new "
+             "default logon of the user ALICE may be stored beside what it held before (the "
+             "logon of the user BOB).",
+         {"BOB:bob-pw", "ALICE:new-pw"}},
     };
     for (const Case& c : cases) expectTheEnd(c, runSet(c.what, c.world, c.script));
 }
@@ -457,6 +468,7 @@ TEST(SecretServiceSetFlow, TheRuleHoldsWhateverComesBetweenAnyTwoCalls) {
         {"every item of the system removed", removeEveryItemOfTheSystem},
         {"a later set by another run", laterSetByCarol},
         {"another system set", anotherSystemSet},
+        {"the keyring locked", lockTheKeyring},
     };
     const Answer answers[] = {Answer::TimeOut, Answer::ActTimeOut, Answer::Refuse,
                               Answer::ActRefuse, Answer::WriteEmpty};

@@ -77,6 +77,7 @@ private:
                         const std::string& cause);
     bool removeMine(const std::string& generation, bool& found);
     StoreResult takeBack(const std::string& generation, const std::string& cause);
+    std::string held(const ItemInfos& now, const std::string& generation, bool takenBack);
     StoreResult finish(const ItemInfos& found, const ItemInfo& kept, const std::string& generation,
                        const std::string& cause);
 
@@ -225,7 +226,7 @@ StoreResult SetFlow::refused(const std::string& generation, const ItemInfo* rewr
     ItemInfos now;
     if (!steps_.searchItems(bySystem_, now))
         return StoreResult::failure(cause + " " + uncertainSentence(before_, user_, takenBack));
-    return StoreResult::failure(cause + " " + heldSentence(now, generation, before_));
+    return StoreResult::failure(cause + " " + held(now, generation, takenBack));
 }
 
 // Removes the items of this run's `generation`: true when none is left. `found` says whether a
@@ -252,7 +253,7 @@ StoreResult SetFlow::unanswered(const std::string& generation, const ItemInfo* r
         return StoreResult::failure(cause + " " + uncertainSentence(before_, user_, false));
     if (now.size() == 1 && now.front().path == rewritten->path)
         return StoreResult::failure(cause + " " + rewriteUnknownSentence(user_));
-    return StoreResult::failure(cause + " " + heldSentence(now, generation, before_));
+    return StoreResult::failure(cause + " " + held(now, generation, false));
 }
 
 // After a step of a set failed or timed out: removes the item that this run may have written,
@@ -283,7 +284,7 @@ StoreResult SetFlow::takeBack(const std::string& generation, const std::string& 
         return StoreResult::failure(cause + " " + uncertainSentence(before_, user_, takenBack));
     if (now.size() == 1 && now.front().generation == generation && !now.front().locked)
         return StoreResult::success();
-    return StoreResult::failure(cause + " " + heldSentence(now, generation, before_));
+    return StoreResult::failure(cause + " " + held(now, generation, takenBack && any));
 }
 
 // The set's new item is kept and nothing from before this run is left: removes the system's
@@ -299,7 +300,18 @@ StoreResult SetFlow::finish(const ItemInfos& found, const ItemInfo& kept,
         return StoreResult::failure(cause + " " + uncertainSentence(before_, kept.user, false));
     if (now.size() == 1 && now.front().generation == generation && !now.front().locked)
         return StoreResult::success();
-    return StoreResult::failure(cause + " " + heldSentence(now, generation, before_));
+    return StoreResult::failure(cause + " " + held(now, generation, false));
+}
+
+// What the keyring holds for the system after a set that failed, as the search `now` shows it.
+// While a keyring is locked, its items are out of every search's sight (gnome-keyring's, by the
+// schema): what the system holds could not be found out, and the reason says so rather than
+// name what the search happened to see. `takenBack`: this run's item was found and removed.
+std::string SetFlow::held(const ItemInfos& now, const std::string& generation, bool takenBack) {
+    std::string lockedLabel;
+    if (!steps_.lockedKeyring(lockedLabel) || !lockedLabel.empty())
+        return uncertainSentence(before_, user_, takenBack);
+    return heldSentence(now, generation, before_);
 }
 
 }  // namespace
