@@ -82,6 +82,11 @@ void removeBob(World& world) {
 void laterSetByCarol(World& world) { world.add(kLogin, kSystem, "CAROL", later(), "carol-pw"); }
 void anotherSystemSet(World& world) { world.add(kLogin, "SYS2", "DAVE", later(), "dave-pw"); }
 void lockTheKeyring(World& world) { world.keyrings[0].locked = true; }
+// A locked KeePassXC database shows no items.
+void lockTheDatabase(World& world) {
+    world.keyrings[0].locked = true;
+    world.keyrings[0].showsItems = false;
+}
 
 struct Outcome {
     StoreResult result = StoreResult::success();
@@ -469,6 +474,7 @@ TEST(SecretServiceSetFlow, TheRuleHoldsWhateverComesBetweenAnyTwoCalls) {
         {"a later set by another run", laterSetByCarol},
         {"another system set", anotherSystemSet},
         {"the keyring locked", lockTheKeyring},
+        {"the database locked", lockTheDatabase},
     };
     const Answer answers[] = {Answer::TimeOut, Answer::ActTimeOut, Answer::Refuse,
                               Answer::ActRefuse, Answer::WriteEmpty};
@@ -600,6 +606,19 @@ TEST(SecretServiceClearFlow, EachInterleavingEndsAsTheRuleSays) {
          false,
          timeoutReason(bound),
          {"SYS1:BOB"}},
+        // A search by the schema does not see into a keyring locked since the first search.
+        {"the keyring locked before the removal",
+         bobBefore(),
+         {{Call::Remove, 1, 0, lockTheKeyring}},
+         false,
+         lockedReason() + " The system keeps its default logon.",
+         {"SYS1:BOB"}},
+        {"the database locked before the removal, its items hidden",
+         bobBefore(),
+         {{Call::Remove, 1, 0, lockTheDatabase}},
+         false,
+         lockedReason() + " Whether the system keeps its default logon could not be found out.",
+         {"SYS1:BOB"}},
         {"the keyrings' locks not told",
          bobBefore(),
          {{Call::LockedKeyrings, 1, 0, nullptr, Answer::Refuse}},
@@ -649,6 +668,13 @@ TEST(SecretServiceClearAllFlow, EachInterleavingEndsAsTheRuleSays) {
              "keyring is unlocked and can be written",
              0, {}, 2)),
          {"SYS1:BOB", "SYS2:DAVE"}},
+        {"the keyring locked before the removals",
+         twoSystems(),
+         {{Call::Remove, 1, 0, lockTheKeyring}},
+         false,
+         asSentence(
+             partialClearAllReason(lockedReason().substr(0, lockedReason().size() - 1), 0, {}, 2)),
+         {"SYS1:BOB", "SYS2:DAVE"}},
         {"the removals unanswered, and what is left not found out",
          twoSystems(),
          {{Call::Remove, 1, 0, nullptr, Answer::TimeOut},
@@ -668,7 +694,8 @@ TEST(SecretServiceClearFlow, TheRuleHoldsWhateverComesBetweenAnyTwoCalls) {
         const World world = twoSystems();
         const int calls = callsOf(world, system, true);
         for (int at = 1; at <= calls; ++at) {
-            for (auto act : {removeEveryItemOfTheSystem, laterSetByCarol, anotherSystemSet}) {
+            for (auto act : {removeEveryItemOfTheSystem, laterSetByCarol, anotherSystemSet,
+                             lockTheKeyring, lockTheDatabase}) {
                 const std::string what = "an act before call " + std::to_string(at);
                 runClear(what.c_str(), world, {{Call::Open, 1, at, act}}, system);
             }

@@ -43,14 +43,40 @@ private:
     bool begun_ = false;
 };
 
-// Whether any of `wanted` is still among the items that `match` finds.
-bool anyLeft(Steps& steps, const Match& match, const Paths& wanted, std::size_t& left) {
-    Paths unlocked, locked;
-    if (!steps.searchPaths(match, unlocked, locked)) return false;
+// Whether any of `wanted` is still among the items that `match` finds; `found` gets what the
+// search found.
+bool anyLeft(Steps& steps, const Match& match, const Paths& wanted, std::size_t& left,
+             Paths& found) {
+    Paths locked;
+    if (!steps.searchPaths(match, found, locked)) return false;
+    found.insert(found.end(), locked.begin(), locked.end());
     left = 0;
-    for (const Paths* now : {&unlocked, &locked})
-        for (const std::string& path : *now)
-            if (std::find(wanted.begin(), wanted.end(), path) != wanted.end()) ++left;
+    for (const std::string& path : found)
+        if (std::find(wanted.begin(), wanted.end(), path) != wanted.end()) ++left;
+    return true;
+}
+bool anyLeft(Steps& steps, const Match& match, const Paths& wanted, std::size_t& left) {
+    Paths found;
+    return anyLeft(steps, match, wanted, left, found);
+}
+
+// Whether the items of `wanted` that a search no longer `found` are gone; `left` grows by those
+// still in a keyring locked since. A search by the schema does not list the items of a locked
+// keyring, and a removal there fails: a keyring locked between the first search and the removal
+// keeps them out of its sight. The keyring lists them in its items where its service shows them
+// while it is locked; one that shows none may hold any, and what is left cannot be known.
+bool lockedLeft(Steps& steps, const Paths& wanted, const Paths& found, std::size_t& left) {
+    std::vector<LockedKeyring> keyrings;
+    if (!steps.lockedKeyrings(keyrings)) return false;
+    for (const std::string& path : wanted) {
+        if (std::find(found.begin(), found.end(), path) != found.end()) continue;
+        for (const LockedKeyring& keyring : keyrings) {
+            if (keyring.path != keyringOf(path)) continue;
+            if (!keyring.itemsShown || keyring.items.empty()) return false;
+            if (std::find(keyring.items.begin(), keyring.items.end(), path) != keyring.items.end())
+                ++left;
+        }
+    }
     return true;
 }
 
@@ -360,7 +386,9 @@ StoreResult clearLogons(Steps& steps, const std::string* system) {
     Paths wanted = unlocked;
     wanted.insert(wanted.end(), locked.begin(), locked.end());
     std::size_t left = 0;
-    const bool known = anyLeft(steps, match, wanted, left);
+    Paths found;
+    const bool known = anyLeft(steps, match, wanted, left, found) &&
+                       (left == wanted.size() || lockedLeft(steps, wanted, found, left));
     if (known && left == 0) return StoreResult::success();
     if (known && system == nullptr) {
         std::string said = cause;
