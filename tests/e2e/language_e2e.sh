@@ -57,18 +57,20 @@ done
 case_name "the German usage text fits 79 columns"
 export LC_ALL=de_DE.UTF-8
 orv /?
-check "wide lines" "" "$(awk 'length($0) > 79 { printf "line %d has %d columns\n", NR, length($0) }' <<<"$RUN_OUT")"
+# In Latin-1 every character is one byte, and one column: awk may count bytes.
+check "wide lines" "" "$(iconv -f UTF-8 -t ISO-8859-1 <<<"$RUN_OUT" |
+    awk 'length($0) > 79 { printf "line %d has %d columns\n", NR, length($0) }')"
 
 # Every message of the command, in German. The reasons from the vaults stay English.
 long_name=$(printf 'S%.0s' {1..236})
 long_password=$(printf 'p%.0s' {1..257})
 messages=(
-    '87|sys1 /q|Das Argument "/q" wird nicht angenommen. Geben Sie nach dem Systemnamen /u und eine Benutzer-ID, /p und ein Kennwort oder /c an.'
-    '1421|sys1 /u USER567890X|Die Benutzer-ID nach /u ist zu lang. Eine Benutzer-ID hat höchstens 10 Bytes.'
-    "1422|sys1 /u u /p $long_password|Das Kennwort nach /p ist zu lang. Ein Kennwort hat höchstens 256 Bytes."
-    '1442|sys1|Die Benutzer-ID fehlt. Geben Sie nach dem Systemnamen /u und die Benutzer-ID an. orvlogon /? zeigt, wie der Befehl verwendet wird.'
-    '1443|sys1 /u u|Das Kennwort fehlt. Geben Sie /p und das Kennwort an. orvlogon /? zeigt, wie der Befehl verwendet wird.'
-    "1466|$long_name /c|Der Systemname ist zu lang. Ein Systemname hat höchstens 235 Bytes."
+    '87|sys1 /q|Das Argument "/q" ist nicht zulässig. Geben Sie nach dem Systemnamen /u und eine Benutzerkennung, /p und ein Kennwort oder /c an.'
+    '1421|sys1 /u USER567890X|Die Benutzerkennung nach /u ist zu lang. Sie darf höchstens 10 Bytes lang sein.'
+    "1422|sys1 /u u /p $long_password|Das Kennwort nach /p ist zu lang. Es darf höchstens 256 Bytes lang sein."
+    '1442|sys1|Die Benutzerkennung fehlt. Geben Sie nach dem Systemnamen /u und die Benutzerkennung an. orvlogon /? zeigt an, wie der Befehl verwendet wird.'
+    '1443|sys1 /u u|Das Kennwort fehlt. Geben Sie /p und das Kennwort an. orvlogon /? zeigt an, wie der Befehl verwendet wird.'
+    "1466|$long_name /c|Der Systemname ist zu lang. Er darf höchstens 235 Bytes lang sein."
 )
 for row in "${messages[@]}"; do
     IFS='|' read -r number argline text <<<"$row"
@@ -82,12 +84,12 @@ done
 # In a locale of one byte per character (ISO-8859-1), the bytes 0x80 to 0x9F are C1 controls to
 # the terminal (0x9B starts a control sequence there, as ESC [ does) even where they are part of
 # a UTF-8 character: the argument "/\xc3\x9b2J" is "/Û2J" in UTF-8, but "/Ã" and a clear screen
-# on a Latin-1 terminal.
+# on a Latin-1 terminal. The message's own text is converted: its "ä" is the byte 0xE4.
 case_name "C1 bytes inside UTF-8 in a Latin-1 locale"
 export LC_ALL=de_DE.ISO-8859-1
 orv sys1 $'/\xc3\x9b2J\xc2\xa0\xe9'
 check "exit code" 20 "$RUN_RC"
-check "standard error" 'Das Argument "/'$'\xc3''\x9b2J'$'\xc2\xa0\xe9''" wird nicht angenommen. Geben Sie nach dem Systemnamen /u und eine Benutzer-ID, /p und ein Kennwort oder /c an.'$'\n' "$RUN_ERR"
+check "standard error" 'Das Argument "/'$'\xc3''\x9b2J'$'\xc2\xa0\xe9''" ist nicht zul'$'\xe4''ssig. Geben Sie nach dem Systemnamen /u und eine Benutzerkennung, /p und ein Kennwort oder /c an.'$'\n' "$RUN_ERR"
 export LC_ALL=de_DE.UTF-8
 
 case_name "the provider listing's heading in German"
@@ -132,14 +134,14 @@ sandbox_start
 case_name "set and clear in German"
 orv sys1 /u user1 /p Pw-Lang-De-1
 check "set: exit code" 0 "$RUN_RC"
-check "set: message" "Die Standardanmeldung des Systems wurde gesetzt."$'\n' "$RUN_OUT"
+check "set: message" "Die Standardanmeldung des Systems wurde festgelegt."$'\n' "$RUN_OUT"
 orv sys1 /c
 check "clear: exit code" 0 "$RUN_RC"
 check "clear: message" "Die Standardanmeldung wurde gelöscht."$'\n' "$RUN_OUT"
 DBUS_SESSION_BUS_ADDRESS="unix:path=$SANDBOX_ROOT/run/no-such-socket" orv sys1 /u user1 /p Pw-Lang-De-2
 check "failed set: exit code" 20 "$RUN_RC"
 check_contains "failed set: German, with the vault's own reason" \
-    "Die Standardanmeldung konnte nicht gesetzt werden: no D-Bus session bus is reachable" "$RUN_ERR"
+    "Die Standardanmeldung konnte nicht festgelegt werden: no D-Bus session bus is reachable" "$RUN_ERR"
 DBUS_SESSION_BUS_ADDRESS="unix:path=$SANDBOX_ROOT/run/no-such-socket" orv sys1 /c
 check_contains "failed clear: German" "Die Standardanmeldung konnte nicht gelöscht werden: " "$RUN_ERR"
 

@@ -42,6 +42,6 @@ done
 
 (unset LANG LANGUAGE; export LC_ALL=de_DE.UTF-8; wine_orv_run "$out" "$err" sys1 /q)
 check_cmd "message 87 in German, its insert as given" [ "$(orv_unix_text "$err")" = \
-    "$(iconv -f UTF-8 -t CP1252 <<<'Das Argument "/q" wird nicht angenommen. Geben Sie nach dem Systemnamen /u und eine Benutzer-ID, /p und ein Kennwort oder /c an.')" ]
+    "$(iconv -f UTF-8 -t CP1252 <<<'Das Argument "/q" ist nicht zulässig. Geben Sie nach dem Systemnamen /u und eine Benutzerkennung, /p und ein Kennwort oder /c an.')" ]
 
 assert_finish
