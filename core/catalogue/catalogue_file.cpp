@@ -3,10 +3,10 @@
 // catalogue name given by the command ("orvcomsg.dll") names the file "orvcomsg.cat", which holds
 // the English texts; "orvcomsg.de.cat" holds the German ones, and so on.
 //
-// The language follows the environment as gettext's does (language.h). A translation is shown
-// only when the locale is installed and its character set can hold every text of it: the texts
-// are converted from UTF-8 to that set, and where one cannot be, the run stays in English rather
-// than show a text with holes in it.
+// The language follows the environment as the gettext of the C library it runs with does
+// (language.h). A translation is shown only when the locale is installed and its character set
+// can hold every text of it: the texts are converted from UTF-8 to that set, and where one cannot
+// be, the run stays in English rather than show a text with holes in it.
 #include <dlfcn.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -17,6 +17,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <gnu/libc-version.h>
+#endif
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_format.h"
@@ -131,9 +135,21 @@ struct Wanted {
     std::string codeset;  // what a translation is converted to; empty: UTF-8
 };
 
+// How the gettext of the C library that the process runs with takes "C.<codeset>": the command
+// chooses as the other programs of the machine do.
+CodesetOfC systemCodesetOfC() {
+#if defined(__GLIBC__)
+    static const CodesetOfC glibc = codesetOfCInGlibc(gnu_get_libc_version());
+    return glibc;
+#else
+    return CodesetOfC::LikeC;
+#endif
+}
+
 // The variables that choose the language, as the environment has them now.
 LanguageEnvironment languageEnvironment() {
     LanguageEnvironment environment;
+    environment.codesetOfC = systemCodesetOfC();
     environment.language = getenv("LANGUAGE");
     environment.lcAll = getenv("LC_ALL");
     environment.lcMessages = getenv("LC_MESSAGES");

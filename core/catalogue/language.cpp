@@ -1,6 +1,7 @@
 #include "catalogue/language.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -18,7 +19,21 @@ void addOnce(std::vector<std::string>& list, std::string_view name) {
     if (std::find(list.begin(), list.end(), name) == list.end()) list.emplace_back(name);
 }
 
+bool isC(std::string_view name) { return name == "C" || name == "POSIX"; }
+
 }  // namespace
+
+CodesetOfC codesetOfCInGlibc(const char* version) {
+    if (version == nullptr) return CodesetOfC::LikeC;
+    char* end = nullptr;
+    const unsigned long major = std::strtoul(version, &end, 10);
+    if (end == version || *end != '.') return CodesetOfC::LikeC;
+    const char* minorText = end + 1;
+    const unsigned long minor = std::strtoul(minorText, &end, 10);
+    if (end == minorText) return CodesetOfC::LikeC;
+    const bool before239 = major < 2 || (major == 2 && minor < 39);
+    return before239 ? CodesetOfC::LikeOtherLocales : CodesetOfC::LikeC;
+}
 
 std::string messagesLocale(const LanguageEnvironment& environment) {
     for (const char* value : {environment.lcAll, environment.lcMessages, environment.lang})
@@ -26,23 +41,24 @@ std::string messagesLocale(const LanguageEnvironment& environment) {
     return {};
 }
 
-bool isUntranslatedLocale(const std::string& locale) {
-    return locale.empty() || locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0;
+bool isUntranslatedLocale(const std::string& locale, CodesetOfC codesetOfC) {
+    if (locale.empty() || isC(locale)) return true;
+    return codesetOfC == CodesetOfC::LikeC && locale.rfind("C.", 0) == 0;
 }
 
 std::vector<std::string> wantedLanguages(const LanguageEnvironment& environment) {
     const std::string locale = messagesLocale(environment);
     std::vector<std::string> wanted;
-    if (isUntranslatedLocale(locale)) return wanted;
+    if (isUntranslatedLocale(locale, environment.codesetOfC)) return wanted;
     const std::string list = isSet(environment.language) ? environment.language : locale;
     for (std::size_t start = 0; start <= list.size();) {
         std::size_t end = list.find(':', start);
         if (end == std::string::npos) end = list.size();
         std::string_view entry(list.data() + start, end - start);
         start = end + 1;
+        if (isC(entry)) break;
         entry = entry.substr(0, entry.find_first_of(".@"));
-        if (entry == "C" || entry == "POSIX") break;
-        if (!isPlainName(entry)) continue;
+        if (!isPlainName(entry) || isC(entry)) continue;
         addOnce(wanted, entry);
         const std::size_t territory = entry.find('_');
         if (territory != std::string_view::npos && territory > 0)

@@ -3,7 +3,7 @@
 # The packages a build and test of the Linux command needs (Debian names).
 ORV_LINUX_PACKAGES=(cmake ninja-build g++ pkg-config libsecret-1-dev libgtest-dev googletest
                     libsecret-tools gnome-keyring dbus dbus-daemon strace
-                    libgpgme-dev pass gnupg gpg-agent git locales python3 unicode-data
+                    libgpgme-dev pass gnupg gpg-agent git locales gettext python3 unicode-data
                     abigail-tools keepassxc xvfb xauth)
 # The Debian packages: their build, lintian, and their tests once installed.
 ORV_DEBIAN_PACKAGES=(debhelper dpkg-dev fakeroot lintian autopkgtest)

@@ -29,29 +29,75 @@ cases=(
     "LANGUAGE=xx: no such catalogue|LC_ALL= LANGUAGE=xx LANG=de_DE.UTF-8|en"
     "LC_ALL=C wins over LANGUAGE|LC_ALL=C LANGUAGE=de LANG=de_DE.UTF-8|en"
     "LC_ALL=POSIX|LC_ALL=POSIX LANGUAGE=de|en"
-    "LC_ALL=C.UTF-8|LC_ALL=C.UTF-8 LANGUAGE=de|en"
     "a German locale that is not installed|LC_ALL=de_AT.UTF-8|en"
     "Latin-1: converted|LC_ALL=de_DE.ISO-8859-1|latin1"
     "a character set without umlauts: English|LC_ALL=de_DE.ASCII|en"
     "a language name that names a path|LC_ALL= LANGUAGE=../../de LANG=de_DE.UTF-8|en"
 )
-for row in "${cases[@]}"; do
-    IFS='|' read -r what environment expected <<<"$row"
-    case_name "$what"
-    read -r -a assignments <<<"$environment"
+# in_environment "NAME=VALUE..." COMMAND...: runs COMMAND in this shell with those variables set
+# and the other ones that choose the language unset; LC_ALL is C again after it.
+in_environment() {
+    local a assignments
+    read -r -a assignments <<<"$1"
+    shift
+    unset LANGUAGE LC_MESSAGES LANG
     # shellcheck disable=SC2163
     for a in "${assignments[@]}"; do export "$a"; done
-    orv /?
+    "$@"
     for a in "${assignments[@]}"; do unset "${a%%=*}"; done
     export LC_ALL=C
-    case $expected in
+}
+# check_usage_in "NAME=VALUE..." LANGUAGE: the command shows the usage text of LANGUAGE (de, latin1
+# for German in Latin-1, en) there.
+check_usage_in() {
+    local want
+    case $2 in
         de) want=$usage_de ;;
         latin1) want=$usage_latin1 ;;
-        *) want=$usage_en ;;
+        en) want=$usage_en ;;
+        *) fail "no usage text in <$2>"; return ;;
     esac
+    in_environment "$1" orv /?
     check "exit code" 0 "$RUN_RC"
     check "usage text" "$want" "$RUN_OUT"
     check "standard error" "" "$RUN_ERR"
+}
+for row in "${cases[@]}"; do
+    IFS='|' read -r what environment expected <<<"$row"
+    case_name "$what"
+    check_usage_in "$environment" "$expected"
+done
+
+# The language as the other programs of this machine choose it: the machine's own gettext, asked
+# through gettext(1) for a one-message catalogue of the test's own, is the measure. Where it reads
+# C.UTF-8 as C (glibc from 2.39 on) LANGUAGE counts for nothing there; before, LANGUAGE chooses.
+# All the locales are UTF-8 ones, so the character set keeps no text out.
+command -v msgfmt >/dev/null && command -v gettext >/dev/null ||
+    { echo "FAIL msgfmt and gettext (packages gettext, gettext-base) are needed"; exit 1; }
+export TEXTDOMAINDIR=$LOCPATH/messages
+mkdir -p "$TEXTDOMAINDIR/de/LC_MESSAGES"
+printf 'msgid ""\nmsgstr "Content-Type: text/plain; charset=UTF-8\\n"\n\nmsgid "en"\nmsgstr "de"\n' |
+    msgfmt -o "$TEXTDOMAINDIR/de/LC_MESSAGES/orvprobe.mo" - || { echo "FAIL msgfmt"; exit 1; }
+# what | environment
+as_gettext=(
+    "LANG=C.UTF-8 and LANGUAGE=de|LC_ALL= LANG=C.UTF-8 LANGUAGE=de"
+    "LC_ALL=C.UTF-8 and LANGUAGE=de|LC_ALL=C.UTF-8 LANGUAGE=de LANG=de_DE.UTF-8"
+    "LC_MESSAGES=C.UTF-8 over a German LANG|LC_ALL= LC_MESSAGES=C.UTF-8 LANG=de_DE.UTF-8 LANGUAGE=de"
+    "LANG=C.utf8 and LANGUAGE=de|LC_ALL= LANG=C.utf8 LANGUAGE=de"
+    "LANG=C.UTF-8 alone|LC_ALL= LANG=C.UTF-8"
+    "LANG=C and LANGUAGE=de|LC_ALL= LANG=C LANGUAGE=de"
+    "LC_ALL=POSIX and LANGUAGE=de|LC_ALL=POSIX LANGUAGE=de"
+    "LANGUAGE=de and no locale|LC_ALL= LANGUAGE=de"
+    "LANGUAGE=de in a locale that is not installed|LC_ALL= LANG=de_AT.UTF-8 LANGUAGE=de"
+    "LANGUAGE ends at C|LC_ALL= LANG=de_DE.UTF-8 LANGUAGE=C:de"
+    "LANGUAGE passes C.UTF-8 over|LC_ALL= LANG=de_DE.UTF-8 LANGUAGE=C.UTF-8:de"
+    "LANGUAGE=fr:de|LC_ALL= LANG=C.UTF-8 LANGUAGE=fr:de"
+)
+for row in "${as_gettext[@]}"; do
+    IFS='|' read -r what environment <<<"$row"
+    chosen=$(in_environment "$environment" gettext -d orvprobe en 2>/dev/null)
+    case_name "$what: as gettext chooses ($chosen)"
+    check_usage_in "$environment" "$chosen"
 done
 
 case_name "the German usage text fits 79 columns"
