@@ -31,7 +31,7 @@ void copyInto(char (&buffer)[N], std::string_view text) {
 class WipeOnExit {
 public:
     WipeOnExit(void* data, std::size_t size) : data_(data), size_(size) {}
-    ~WipeOnExit() { wipeSecret(data_, size_); }
+    ~WipeOnExit() { orvcore::wipeSecret(data_, size_); }
     WipeOnExit(const WipeOnExit&) = delete;
     WipeOnExit& operator=(const WipeOnExit&) = delete;
 
@@ -41,7 +41,7 @@ private:
 };
 
 bool isOption(const char* argument, const char* option) {
-    return argument != nullptr && equalsIgnoringAsciiCase(argument, option);
+    return argument != nullptr && orvcore::equalsIgnoringAsciiCase(argument, option);
 }
 
 // Ends the run with `number`. The passwords are wiped before the message is shown, but for
@@ -65,7 +65,7 @@ int runDefaultLogonCommand(int argc, char* argv[], PasswordArguments& passwords)
     const std::string_view system = argv[1];
     if (system.size() >= kSystemNameCapacity) return refuse(msg::kSystemNameTooLong, passwords);
     copyInto(systemName, system);
-    upperAsciiInPlace(systemName);
+    orvcore::upperAsciiInPlace(systemName);
 
     // An argument that did not arrive (a null pointer) is refused where it is read: in an option
     // position, or as the value of "/u" or "/p" once the rules before its length have passed.
@@ -90,7 +90,7 @@ int runDefaultLogonCommand(int argc, char* argv[], PasswordArguments& passwords)
             copyInto(password, std::string_view(value, size));
             // The argument is the process's own copy, which others can read from its command
             // line while it runs: the password now lives in our buffer only.
-            wipeSecret(value, size);
+            orvcore::wipeSecret(value, size);
             ++i;
         } else if (isOption(argv[i], "/c")) {
             clear = true;
@@ -103,7 +103,7 @@ int runDefaultLogonCommand(int argc, char* argv[], PasswordArguments& passwords)
     passwords.wipe();
     DefaultLogonStore store;
     if (clear) {
-        wipeSecret(password, sizeof password);  // not used when clearing
+        orvcore::wipeSecret(password, sizeof password);  // not used when clearing
         return reportStoreOutcome(
             store.clearSystem(systemName, userId[0] != '\0' ? userId : nullptr), msg::kLogonCleared,
             msg::kClearFailed);
@@ -111,8 +111,8 @@ int runDefaultLogonCommand(int argc, char* argv[], PasswordArguments& passwords)
     if (userId[0] == '\0') return refuse(msg::kUserIdMissing, passwords);
     if (password[0] == '\0') return refuse(msg::kPasswordMissing, passwords);
 
-    upperAsciiInPlace(userId);
+    orvcore::upperAsciiInPlace(userId);
     const StoreResult result = store.setDefaultLogon(systemName, userId, password, 0);
-    wipeSecret(password, sizeof password);
+    orvcore::wipeSecret(password, sizeof password);
     return reportStoreOutcome(result, msg::kLogonSet, msg::kSetFailed);
 }

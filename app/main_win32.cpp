@@ -54,8 +54,8 @@ bool toCodePage(const wchar_t* wide, std::vector<char>& out) {
                                              back.data(), wideSize + 1);
     const bool exact = !usedDefault && backSize == wideSize &&
                        std::wmemcmp(back.data(), wide, static_cast<std::size_t>(wideSize)) == 0;
-    wipeSecret(back.data(), back.size() * sizeof(wchar_t));
-    if (!exact) wipeSecret(out.data(), out.size());
+    orvcore::wipeSecret(back.data(), back.size() * sizeof(wchar_t));
+    if (!exact) orvcore::wipeSecret(out.data(), out.size());
     return exact;
 }
 
@@ -79,7 +79,7 @@ void keepProgramNameOnly(Char* line) {
     std::size_t size = 0;
     while (line[size] != Char(0)) ++size;
     const std::size_t end = programNameEnd(line, size);
-    wipeSecret(line + end, (size - end) * sizeof(Char));
+    orvcore::wipeSecret(line + end, (size - end) * sizeof(Char));
 }
 
 template <typename Char>
@@ -88,7 +88,7 @@ void wipeArguments(Char** argv, int argc) {
     for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
         std::size_t size = 0;
         while (argv[i][size] != Char(0)) ++size;
-        wipeSecret(argv[i], size * sizeof(Char));
+        orvcore::wipeSecret(argv[i], size * sizeof(Char));
     }
 }
 
@@ -110,7 +110,7 @@ void wipeProcessCommandLine(wchar_t** wideArgv, int argc) {
     UNICODE_STRING& line = info.PebBaseAddress->ProcessParameters->CommandLine;
     const std::size_t size = line.Length / sizeof(wchar_t);
     const std::size_t end = programNameEnd(line.Buffer, size);
-    wipeSecret(line.Buffer + end, (size - end) * sizeof(wchar_t));
+    orvcore::wipeSecret(line.Buffer + end, (size - end) * sizeof(wchar_t));
     line.Length = static_cast<USHORT>(end * sizeof(wchar_t));
     keepProgramNameOnly(GetCommandLineW());  // the same buffer; cheap to be sure
 }
@@ -127,6 +127,6 @@ int wmain(int argc, wchar_t* wideArgv[]) {
     wipeProcessCommandLine(wideArgv, argc);
 
     const int exitCode = orvlogonMain(argc, argv.data());
-    for (std::vector<char>& text : texts) wipeSecret(text.data(), text.size());
+    for (std::vector<char>& text : texts) orvcore::wipeSecret(text.data(), text.size());
     return exitCode;
 }

@@ -48,8 +48,8 @@ int orvlogonMain(int argc, char* argv[]) {
 
     const std::string_view first = argc < 2 ? std::string_view() : argv[1];
     const bool usage = argc < 2 || first == "?" || first == "/?";  // byte for byte
-    const bool clearAll = !usage && equalsIgnoringAsciiCase(first, "/c");
-    const bool listing = !usage && equalsIgnoringAsciiCase(first, "/d");
+    const bool clearAll = !usage && orvcore::equalsIgnoringAsciiCase(first, "/c");
+    const bool listing = !usage && orvcore::equalsIgnoringAsciiCase(first, "/d");
     if (!usage && !clearAll && !listing) return runDefaultLogonCommand(argc, argv, passwords);
 
     // These commands read no argument after the first: a password given there is not used.

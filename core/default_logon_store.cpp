@@ -9,7 +9,7 @@ namespace {
 
 std::string upperSystemName(const char* text) {
     std::string result = text != nullptr ? text : "";
-    for (char& c : result) c = upperAscii(c);
+    for (char& c : result) c = orvcore::upperAscii(c);
     return result;
 }
 

@@ -152,9 +152,9 @@ void listProvider(ListingBuffers& buffers, std::string_view serviceName) {
     forEachValue(providerKey, buffers, buffers.providerData, ListingBuffers::kProviderDataCapacity,
                  [&](std::size_t dataSize) {
                      const std::string_view name = storedName(buffers);
-                     if (equalsIgnoringAsciiCase(name, kNameValue))
+                     if (orvcore::equalsIgnoringAsciiCase(name, kNameValue))
                          showValueLine(buffers, dataSize);
-                     if (equalsIgnoringAsciiCase(name, kProviderPathValue))
+                     if (orvcore::equalsIgnoringAsciiCase(name, kProviderPathValue))
                          showValueLine(buffers, dataSize);
                  });
     writeLineEnd();

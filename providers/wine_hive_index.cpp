@@ -43,7 +43,7 @@ bool walkKeyPath(std::string_view text, std::size_t pos, Sink&& sink) {
             continue;
         }
         if (static_cast<unsigned char>(c) >= 0x80 || c == '\n' || c == '\0') break;
-        sink(static_cast<char16_t>(lowerAscii(c)));
+        sink(static_cast<char16_t>(orvcore::lowerAscii(c)));
     }
     text::StringReader reader(text, pos, ']');
     for (char16_t unit;;) {
@@ -92,7 +92,7 @@ enum class Glance { Outside, Under, Decode, Unfinished };
 Glance glance(std::string_view text, std::string_view plain, std::size_t from = 0) {
     const std::size_t n = std::min(text.size(), plain.size());
     std::size_t k = from;
-    while (k < n && lowerAscii(text[k]) == plain[k]) ++k;
+    while (k < n && orvcore::lowerAscii(text[k]) == plain[k]) ++k;
     if (k == text.size()) return Glance::Unfinished;
     const char b = text[k];
     if (k < plain.size()) {

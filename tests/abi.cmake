@@ -20,9 +20,11 @@ if(NOT WIN32)
   set_tests_properties(abi.orvcore_layout PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 
-# The helpers' global names of before 1.1 still build, and warn; the namespaced ones build cleanly.
+# Other people's programs against the headers: the helpers' global names of before 1.1 still build,
+# and warn; a program that follows the hints, or has helpers of its own by those names, builds
+# cleanly; dropping a store operation's result warns.
 if(NOT CMAKE_CROSSCOMPILING)
-  add_test(NAME abi.deprecated_names
-           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/abi/deprecated_names.sh ${CMAKE_CXX_COMPILER}
+  add_test(NAME abi.programs
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/abi/programs.sh ${CMAKE_CXX_COMPILER}
                    ${PROJECT_SOURCE_DIR}/core/include)
 endif()

@@ -1,6 +1,10 @@
 // The core library itself (not the command's double of it): what it answers before any vault is
 // reached. The test runs with no session bus and an empty HOME, so a call that went on to the
 // vault would fail with the vault's reason instead of the one checked here.
+//
+// The helpers' global names of before 1.1 are called here on purpose, as a program of 1.0 calls
+// them, without their warnings.
+#define ORVCORE_NO_DEPRECATION_WARNINGS
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -28,7 +28,7 @@ State& state() {
 
 const Key* findKey(std::string_view path) {
     for (const auto& [keyPath, key] : state().keys)
-        if (equalsIgnoringAsciiCase(keyPath, path)) return &key;
+        if (orvcore::equalsIgnoringAsciiCase(keyPath, path)) return &key;
     return nullptr;
 }
 
@@ -40,7 +40,7 @@ bool expected(std::string_view path) {
     if (!state().expected) return false;
     for (const std::string& subtree : *state().expected) {
         if (path.size() < subtree.size() ||
-            !equalsIgnoringAsciiCase(path.substr(0, subtree.size()), subtree))
+            !orvcore::equalsIgnoringAsciiCase(path.substr(0, subtree.size()), subtree))
             continue;
         if (path.size() == subtree.size() || path[subtree.size()] == '\\') return true;
     }

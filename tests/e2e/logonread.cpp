@@ -50,6 +50,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::printf("%s %s\n", logon->user.c_str(), logon->password == expected ? "same" : "other");
-    wipeSecret(&expected[0], expected.size());
+    orvcore::wipeSecret(&expected[0], expected.size());
     return 0;
 }

@@ -31,13 +31,34 @@ inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 }  // namespace orvcore
 
-// The names of library versions before 1.1, for programs built with them.
+namespace orvcore::detail {
+
+// A char that reaches a function through a conversion of its own: overload resolution takes a
+// function of this parameter only where no function that takes a char (or an int) fits.
+struct ConvertedChar {
+    ConvertedChar(char c) : value(c) {}  // implicit: every char converts
+    char value;
+};
+
+}  // namespace orvcore::detail
+
+// The names of library versions before 1.1, for programs built with them. None collides with the
+// names that a program follows the hint to, or with names of its own: after
+// `using namespace orvcore;` a call upperAscii('a') is orvcore::upperAscii's, and a program may
+// define a global upperAscii of its own, which its calls then reach. upperAscii and lowerAscii
+// take a char through a conversion, and so lose to any other function of their name (they still
+// go to std::transform); the others are templates, which lose to any plain function that fits as
+// well.
 ORVCORE_DEPRECATED("use orvcore::upperAscii")
-inline char upperAscii(char c) { return orvcore::upperAscii(c); }
+inline char upperAscii(orvcore::detail::ConvertedChar c) { return orvcore::upperAscii(c.value); }
 ORVCORE_DEPRECATED("use orvcore::lowerAscii")
-inline char lowerAscii(char c) { return orvcore::lowerAscii(c); }
+inline char lowerAscii(orvcore::detail::ConvertedChar c) { return orvcore::lowerAscii(c.value); }
+template <typename = void>
 ORVCORE_DEPRECATED("use orvcore::upperAsciiInPlace")
-inline void upperAsciiInPlace(char* text) { orvcore::upperAsciiInPlace(text); }
+inline void upperAsciiInPlace(char* text) {
+    orvcore::upperAsciiInPlace(text);
+}
+template <typename = void>
 ORVCORE_DEPRECATED("use orvcore::equalsIgnoringAsciiCase")
 inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return orvcore::equalsIgnoringAsciiCase(a, b);

@@ -19,9 +19,13 @@ inline void wipeSecret(void* data, std::size_t size) {
 
 }  // namespace orvcore
 
-// The name of library versions before 1.1, for programs built with it.
+// The name of library versions before 1.1, for programs built with it: a template, so that it
+// collides neither with orvcore::wipeSecret nor with a program's own (see ascii.h).
+template <typename = void>
 ORVCORE_DEPRECATED("use orvcore::wipeSecret")
-inline void wipeSecret(void* data, std::size_t size) { orvcore::wipeSecret(data, size); }
+inline void wipeSecret(void* data, std::size_t size) {
+    orvcore::wipeSecret(data, size);
+}
 
 // A password held by the library: wiped when it is destroyed or assigned over.
 class SecretString {

@@ -127,7 +127,7 @@ StoreResult failure(const char* what, DWORD error) {
 bool hasPrefixIgnoringCase(const char* text, std::string_view prefix) {
     const std::string_view view = text != nullptr ? text : "";
     return view.size() >= prefix.size() &&
-           equalsIgnoringAsciiCase(view.substr(0, prefix.size()), prefix);
+           orvcore::equalsIgnoringAsciiCase(view.substr(0, prefix.size()), prefix);
 }
 
 // The user's lock on the command's credentials: a mutex named in a private namespace whose

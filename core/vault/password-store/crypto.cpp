@@ -89,7 +89,7 @@ struct SecretSink {
     char bytes[kEntryLimit];
     std::size_t size = 0;
     bool overflow = false;
-    ~SecretSink() { wipeSecret(bytes, sizeof bytes); }
+    ~SecretSink() { orvcore::wipeSecret(bytes, sizeof bytes); }
 };
 
 ssize_t sinkWrite(void* handle, const void* buffer, size_t size) {

@@ -83,7 +83,7 @@ public:
         found.user = attributeOf(newest, "user");
         found.password.assign(bytes, size);
         // The value is libsecret's, but the memory is ours to clear now that the bytes moved on.
-        wipeSecret(const_cast<gchar*>(bytes), size);
+        orvcore::wipeSecret(const_cast<gchar*>(bytes), size);
         logon.emplace(std::move(found));
         return StoreResult::success();
     }
