@@ -2,7 +2,8 @@
 # Other people's programs against the library's headers, each in programs/: a program written for
 # 1.0 still builds and runs, with a deprecation warning that names each new name; one that
 # follows the hints builds cleanly, with the namespace's names or with `using namespace orvcore;`;
-# one with global helpers of its own by the old names builds cleanly and calls its own.
+# one with global helpers of its own by the old names builds cleanly and calls its own; one that
+# drops the result of any of the store's operations gets a warning.
 #   programs.sh CXX INCLUDE_DIR
 set -uo pipefail
 cxx=$1 include=$2
@@ -21,6 +22,11 @@ cases=(
     "new_names.cpp||clean"
     "using_namespace.cpp||clean"
     "own_names.cpp||clean"
+    "results_ignored.cpp|-DDROP=0|clean"
+    "results_ignored.cpp|-DDROP=1 -Werror=unused-result|fails:unused-result"
+    "results_ignored.cpp|-DDROP=2 -Werror=unused-result|fails:unused-result"
+    "results_ignored.cpp|-DDROP=3 -Werror=unused-result|fails:unused-result"
+    "results_ignored.cpp|-DDROP=4 -Werror=unused-result|fails:unused-result"
 )
 failed=0
 for row in "${cases[@]}"; do

@@ -20,7 +20,8 @@ struct DefaultLogon {
 // the vault behind it is reached on the first operation. Every operation returns failure with a
 // reason when the vault cannot be reached or refuses it, and never takes longer than about 25 s.
 // A success may carry a notice in its reason(): a change made that the vault's history (git, for
-// the password store) could not record, or which of several stored logons a read used.
+// the password store) could not record, or which of several stored logons a read used. Every
+// result is to be looked at: a compiler warns where one is dropped.
 class ORVCORE_API DefaultLogonStore {
 public:
     DefaultLogonStore();
@@ -31,18 +32,21 @@ public:
     // Makes `user` and `password` the default logon of `system`, replacing what it had.
     // `flags` is reserved and must be 0: another value is refused, as is a null `system`,
     // before the vault is reached.
-    StoreResult setDefaultLogon(const char* system, const char* user, const char* password,
-                                int flags);
+    [[nodiscard]] StoreResult setDefaultLogon(const char* system, const char* user,
+                                              const char* password, int flags);
     // Removes the default logon of `system`, whatever its user ID; `user` may be null. Removing
     // a logon that is not there succeeds. A null `system` is refused before the vault is reached.
-    StoreResult clearSystem(const char* system, const char* user);
+    [[nodiscard]] StoreResult clearSystem(const char* system, const char* user);
     // Removes every default logon, and nothing else the vault holds.
-    StoreResult clearAll();
+    [[nodiscard]] StoreResult clearAll();
     // Reads the default logon of `system`: `logon` is empty when the system has none. A null
     // `system` is refused.
-    StoreResult readDefaultLogon(const char* system, std::optional<DefaultLogon>& logon);
+    [[nodiscard]] StoreResult readDefaultLogon(const char* system,
+                                               std::optional<DefaultLogon>& logon);
 
 private:
+    // Not for callers: the library's own way to the vault behind the store. It is exported, as
+    // every member of the class is, but no code of these headers calls it, so no program can.
     Vault& vault();
     std::unique_ptr<Vault> vault_;
 };
