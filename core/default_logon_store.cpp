@@ -20,15 +20,17 @@ StoreResult noSystem() {
     return StoreResult::failure("no system name was given (a null pointer); name the system.");
 }
 
+// The store's vault, made when an operation first needs it. A function of this file, not a member:
+// the library exports every member of the class.
+Vault& reach(std::unique_ptr<Vault>& vault) {
+    if (!vault) vault = makePlatformVault();
+    return *vault;
+}
+
 }  // namespace
 
 DefaultLogonStore::DefaultLogonStore() = default;
 DefaultLogonStore::~DefaultLogonStore() = default;
-
-Vault& DefaultLogonStore::vault() {
-    if (!vault_) vault_ = makePlatformVault();
-    return *vault_;
-}
 
 StoreResult DefaultLogonStore::setDefaultLogon(const char* system, const char* user,
                                                const char* password, int flags) {
@@ -36,20 +38,20 @@ StoreResult DefaultLogonStore::setDefaultLogon(const char* system, const char* u
     if (flags != 0)
         return StoreResult::failure("the flags " + std::to_string(flags) +
                                     " are not known; give 0 (no flag is defined yet).");
-    return vault().store(upperSystemName(system), view(user), view(password));
+    return reach(vault_).store(upperSystemName(system), view(user), view(password));
 }
 
 StoreResult DefaultLogonStore::clearSystem(const char* system, const char* /*user*/) {
     if (system == nullptr) return noSystem();
     // A system has one default logon, so the user ID does not narrow what is removed.
-    return vault().remove(upperSystemName(system));
+    return reach(vault_).remove(upperSystemName(system));
 }
 
-StoreResult DefaultLogonStore::clearAll() { return vault().removeAll(); }
+StoreResult DefaultLogonStore::clearAll() { return reach(vault_).removeAll(); }
 
 StoreResult DefaultLogonStore::readDefaultLogon(const char* system,
                                                 std::optional<DefaultLogon>& logon) {
     logon.reset();
     if (system == nullptr) return noSystem();
-    return vault().lookup(upperSystemName(system), logon);
+    return reach(vault_).lookup(upperSystemName(system), logon);
 }

@@ -1,10 +1,6 @@
 // The core library itself (not the command's double of it): what it answers before any vault is
 // reached. The test runs with no session bus and an empty HOME, so a call that went on to the
 // vault would fail with the vault's reason instead of the one checked here.
-//
-// The helpers' global names of before 1.1 are called here on purpose, as a program of 1.0 calls
-// them, without their warnings.
-#define ORVCORE_NO_DEPRECATION_WARNINGS
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -84,7 +80,10 @@ TEST(DefaultLogonStoreArguments, TheCallsOfTheCommandGoOnToTheVault) {
 }
 
 // The helpers moved into namespace orvcore; the global names that programs built before 1.1 call
-// give the same answers.
+// give the same answers. They are called here on purpose, as a program of 1.0 calls them, so
+// their deprecation warnings are silenced for this test alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 TEST(Helpers, TheGlobalNamesAnswerAsTheNamespacedOnes) {
     for (int i = 0; i < 256; ++i) {
         const char c = static_cast<char>(i);
@@ -108,5 +107,6 @@ TEST(Helpers, TheGlobalNamesAnswerAsTheNamespacedOnes) {
     wipeSecret(secret, sizeof secret - 1);
     EXPECT_EQ(std::string(sizeof secret - 1, '\0'), std::string(secret, sizeof secret - 1));
 }
+#pragma GCC diagnostic pop
 
 }  // namespace

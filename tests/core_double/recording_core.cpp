@@ -188,5 +188,3 @@ StoreResult DefaultLogonStore::readDefaultLogon(const char* system,
     logon.reset();
     return answer();
 }
-
-Vault& DefaultLogonStore::vault() { throw std::logic_error("the double has no vault"); }

@@ -45,8 +45,6 @@ public:
                                                std::optional<DefaultLogon>& logon);
 
 private:
-    // Not for callers: the library's own way to the vault behind the store. It is exported, as
-    // every member of the class is, but no code of these headers calls it, so no program can.
-    Vault& vault();
+    // The vault behind the store, made on the first operation.
     std::unique_ptr<Vault> vault_;
 };

@@ -10,7 +10,10 @@
 // functions, change what a function does within what its comment promises, change Vault (only
 // ever reached through DefaultLogonStore's pointer) and everything outside include/orvcore.
 // What needs a new SONAME: a data member added, removed, reordered or retyped in one of those
-// classes, a virtual function, a changed signature, a removed export.
+// classes, a virtual function, a changed signature, a removed export that a program can reach.
+// A private non-virtual member function that no inline code of a 1.x header ever called is
+// reached by no program, and leaves the exports without one (DefaultLogonStore::vault() of 1.0,
+// gone in 1.1).
 #pragma once
 
 #include "orvcore/export.h"
