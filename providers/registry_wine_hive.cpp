@@ -114,6 +114,16 @@ std::weak_ptr<const Hive>& currentHive() {
     return hive;
 }
 
+// `path` as Wine's registry reads it: a run of backslashes parts two names as one backslash does,
+// so an empty name between two of them is no name at all.
+std::string joinedOnce(std::string_view path) {
+    std::string joined;
+    joined.reserve(path.size());
+    for (const char c : path)
+        if (c != '\\' || joined.empty() || joined.back() != '\\') joined += c;
+    return joined;
+}
+
 // Where the caller said the keys it opens lie; empty: anywhere.
 std::vector<std::string>& expectedSubtrees() {
     static std::vector<std::string> subtrees;
@@ -139,7 +149,8 @@ void expectKeysUnder(std::initializer_list<std::string_view> subtrees) {
     expectedSubtrees().assign(subtrees.begin(), subtrees.end());
 }
 
-Key openMachineKey(const char* path) {
+Key openMachineKey(const char* given) {
+    const std::string path = joinedOnce(given);
     std::shared_ptr<const Hive> hive = currentHive().lock();
     // A key that the hive being read does not index takes a reading of its own: of the subtrees
     // expected when it lies in one of them, of every key otherwise.

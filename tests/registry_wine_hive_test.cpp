@@ -85,4 +85,17 @@ TEST_F(WineHiveRegistry, AnyKeyWhenNothingOrEverythingIsExpected) {
     }
 }
 
+// As Wine's registry reads a path: backslashes in a row part two names as one does, so the
+// listing's path for an empty service name opens the key of "NetworkProvider" itself.
+TEST_F(WineHiveRegistry, BackslashesInARowPartNamesAsOneDoes) {
+    saveHive("only");
+    registry::expectKeysUnder({"Control\\Order", "Services"});
+    for (const char* path :
+         {"Services\\\\A", "Services\\\\\\A", "Control\\\\Order", "Software\\\\X"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(firstData(registry::openMachineKey(path)), "only");
+    }
+    EXPECT_EQ(firstData(registry::openMachineKey("Services\\\\B")), "(none)");
+}
+
 }  // namespace
