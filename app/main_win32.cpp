@@ -24,40 +24,9 @@
 
 #include "orvcore/secret.h"
 #include "orvlogon.h"
+#include "platform/code_page_win32.h"
 
 namespace {
-
-bool usesDefaultCharacter(UINT codePage) {
-    // UTF-8 and UTF-7 take neither the best-fit flag nor the default character.
-    return codePage != CP_UTF8 && codePage != CP_UTF7;
-}
-
-// `wide` in the code page, ended by a zero byte, into `out`; false when the code page cannot
-// hold it exactly, as proved by converting it back.
-bool toCodePage(const wchar_t* wide, std::vector<char>& out) {
-    const UINT codePage = GetACP();
-    const int wideSize = static_cast<int>(std::wcslen(wide));
-    out.assign(1, '\0');
-    if (wideSize == 0) return true;
-
-    const DWORD flags = usesDefaultCharacter(codePage) ? WC_NO_BEST_FIT_CHARS : 0;
-    BOOL usedDefault = FALSE;
-    BOOL* usedDefaultOut = usesDefaultCharacter(codePage) ? &usedDefault : nullptr;
-    const int size =
-        WideCharToMultiByte(codePage, flags, wide, wideSize, nullptr, 0, nullptr, usedDefaultOut);
-    if (size <= 0 || usedDefault) return false;
-    out.assign(static_cast<std::size_t>(size) + 1, '\0');
-    WideCharToMultiByte(codePage, flags, wide, wideSize, out.data(), size, nullptr, usedDefaultOut);
-
-    std::vector<wchar_t> back(static_cast<std::size_t>(wideSize) + 1, L'\0');
-    const int backSize = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, out.data(), size,
-                                             back.data(), wideSize + 1);
-    const bool exact = !usedDefault && backSize == wideSize &&
-                       std::wmemcmp(back.data(), wide, static_cast<std::size_t>(wideSize)) == 0;
-    orvcore::wipeSecret(back.data(), back.size() * sizeof(wchar_t));
-    if (!exact) orvcore::wipeSecret(out.data(), out.size());
-    return exact;
-}
 
 // Where the program's name ends in a command line: after its closing quote, or at the first
 // blank, as Windows splits the first word.
@@ -122,7 +91,10 @@ int wmain(int argc, wchar_t* wideArgv[]) {
     std::vector<char*> argv(static_cast<std::size_t>(argc) + 1, nullptr);
     for (int i = 0; i < argc; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
-        if (toCodePage(wideArgv[i], texts[at])) argv[at] = texts[at].data();
+        if (codepage::toCodePage(wideArgv[i], texts[at]))
+            argv[at] = texts[at].data();
+        else
+            orvcore::wipeSecret(texts[at].data(), texts[at].size());
     }
     wipeProcessCommandLine(wideArgv, argc);
 

@@ -3,10 +3,11 @@
 // platform has one backend, chosen by the build: advapi32 on Windows, the Wine prefix's machine
 // hive (system.reg) on Linux. The unit tests link an in-memory registry in their place.
 //
-// Names and data are the platform's narrow text: the ANSI code page on Windows, UTF-8 on Linux.
-// The registry counts its limits in characters of its own (on Windows, bytes of the code page),
-// and a character it counts as one may take up to kMaxBytesPerCharacter bytes here. Capacities
-// are given in those characters; every buffer holds kMaxBytesPerCharacter bytes for each.
+// Names and text data are UTF-8 on both platforms, converted from the registry's UTF-16, so that
+// every name the registry holds can be opened and shown. The registry counts its limits in
+// characters of its own (UTF-16 units), and a character it counts as one may take up to
+// kMaxBytesPerCharacter bytes here. Capacities are given in those characters; every buffer holds
+// kMaxBytesPerCharacter bytes for each.
 #pragma once
 
 #include <cstddef>

@@ -16,11 +16,10 @@
 
 #include "console/console.h"
 #include "console/visible_text.h"
+#include "console/wide_console_win32.h"
 
 namespace {
 
-// Large writes to a console are cut into pieces that every version of Windows takes.
-constexpr DWORD kConsoleChunk = 0x2000;
 constexpr DWORD kFileChunk = 0x10000;
 
 void writeBytes(HANDLE handle, const std::string& out) {
@@ -42,23 +41,8 @@ bool writeToConsole(HANDLE handle, const std::string& out) {
     if (wideSize <= 0) return false;
     std::vector<wchar_t> wide(static_cast<std::size_t>(wideSize));
     MultiByteToWideChar(CP_ACP, 0, out.data(), size, wide.data(), wideSize);
-    const wchar_t* data = wide.data();
-    std::size_t left = wide.size();
-    while (left > 0) {
-        DWORD chunk = left > kConsoleChunk ? kConsoleChunk : static_cast<DWORD>(left);
-        // A piece never ends between the two halves of a surrogate pair.
-        if (chunk < left && IS_HIGH_SURROGATE(data[chunk - 1])) --chunk;
-        DWORD written = 0;
-        if (WriteConsoleW(handle, data, chunk, &written, nullptr) == 0 || written == 0) break;
-        data += written;
-        left -= written;
-    }
+    writeWideToConsole(handle, wide.data(), wide.size());
     return true;
-}
-
-bool isConsole(HANDLE handle) {
-    DWORD mode = 0;
-    return GetConsoleMode(handle, &mode) != 0;
 }
 
 }  // namespace
@@ -82,6 +66,6 @@ void writeConsoleText(std::FILE* stream, const std::string& text) {
 
     const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-    if (isConsole(handle) && writeToConsole(handle, out)) return;
+    if (isConsoleHandle(handle) && writeToConsole(handle, out)) return;
     writeBytes(handle, out);
 }

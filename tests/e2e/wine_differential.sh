@@ -129,6 +129,42 @@ scenario_letter_case_beyond_ascii() {
     reset_imported=("${keys[@]}")
 }
 
+scenario_empty_items() {
+    # An empty item, and one that begins or ends with a backslash, put two backslashes in a row
+    # into the key's path; Wine's registry reads them as one, so the empty item opens
+    # Services\NetworkProvider and the others the key of the name without its backslash.
+    add "$order" /v ProviderOrder /t REG_SZ /d ',Alpha,,\Beta,Beta\'
+    add "$services\\NetworkProvider" /v Name /t REG_SZ /d 'the key of the empty name'
+    add "$services\\NetworkProvider" /v ProviderPath /t REG_SZ /d 'C:\empty.dll'
+    written_services+=(NetworkProvider)
+    provider Alpha Name REG_SZ 'Alpha'
+    provider Beta Name REG_SZ 'Beta'
+}
+
+scenario_names_beyond_the_code_page() {
+    # Service names and data that the code page cannot spell: the keys open and are listed by
+    # both builds; where the Windows build writes to a file, each such character is a "?", with
+    # no look-alike (the micro sign for mu, s for the long s) in its place.
+    local root='HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services' name key keys=()
+    for name in Ω:'Ω network' Μ:'Mu network' ſ:'long s network' Plain:'Plain, μ ſ Ω'; do
+        key="$root\\${name%%:*}"
+        keys+=("[-$key]")
+        import_reg "[$key\\NetworkProvider]" "\"Name\"=\"${name#*:}\"" \
+            "\"ProviderPath\"=\"C:\\\\${name%%:*}.dll\""
+    done
+    import_reg "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\NetworkProvider\\Order]" \
+        "\"ProviderOrder\"=\"Ω,ω,Μ,μ,ſ,Plain\""
+    reset_imported=("${keys[@]}")
+    outside_code_page=ΩωΜμſ
+}
+
+scenario_data_in_bytes() {
+    # Data of a type that is not text counts its bytes, not characters: 256 bytes fit, 257 do not.
+    add "$order" /v ProviderOrder /t REG_SZ /d 'Binary'
+    provider Binary Name REG_BINARY "$(chars 41 257)"
+    provider Binary ProviderPath REG_BINARY "$(chars 42 256)"
+}
+
 scenario_control_bytes() {
     # Control bytes in a name and in data reach the console as \xNN on both builds.
     add "$order" /v ProviderOrder /t REG_SZ /d 'Controls'
@@ -142,11 +178,16 @@ scenarios=(
     scenario_order_value_names
     scenario_text_beyond_ascii
     scenario_letter_case_beyond_ascii
+    scenario_empty_items
+    scenario_names_beyond_the_code_page
+    scenario_data_in_bytes
     scenario_control_bytes
 )
 
 for scenario in "${scenarios[@]}"; do
     reset_registry
+    # The characters of the scenario that the code page lacks: "?" in the Windows build's output.
+    outside_code_page=
     "$scenario"
     wine_orv_run "$work/win-out" "$work/win-err" /d
     win_code=$?
@@ -154,6 +195,9 @@ for scenario in "${scenarios[@]}"; do
     wine_flush
     (cd "$work" && "$linux_orvlogon" /d >"$work/linux-out" 2>"$work/linux-err")
     linux_code=$?
+    if [ -n "$outside_code_page" ]; then
+        sed -i "s/[$outside_code_page]/?/g" "$work/linux-out" "$work/linux-err"
+    fi
     name=${scenario#scenario_}
     name=${name//_/ }
     orv_unix_text "$work/win-out" | iconv -f "CP$acp" -t UTF-8 >"$work/win-out.utf8"
