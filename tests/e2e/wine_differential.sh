@@ -2,7 +2,8 @@
 # Differential test of the provider listing: Wine's own registry code is the oracle for the Linux
 # build's hive reader. For each registry below, written with `wine reg add` into a private
 # prefix, orvlogon.exe /d under Wine and the Linux build's orvlogon /d reading that prefix's
-# system.reg must give the same exit code and the same output (after CR LF -> LF).
+# system.reg must give the same exit code and the same output (after CR LF -> LF), both to a file
+# and, for the Windows build, on a terminal (which Wine makes a console of).
 #
 #   tests/e2e/wine_differential.sh BUILD_WIN LINUX_ORVLOGON
 set -u
@@ -83,7 +84,7 @@ scenario_order_value_names() {
 }
 
 scenario_text_beyond_ascii() {
-    # The limits count characters of the code page, which UTF-8 takes two bytes for: a value name
+    # The limits count characters (UTF-16 units), which UTF-8 takes two bytes for here: a value name
     # of 32 "é" and one of 63 fit, one of 64 does not; a service name of 63 opens, one of 64 is
     # passed over; a Name of 255 fits the data with its NUL, and its line is cut at 255.
     local e=é
@@ -195,6 +196,7 @@ for scenario in "${scenarios[@]}"; do
     wine_flush
     (cd "$work" && "$linux_orvlogon" /d >"$work/linux-out" 2>"$work/linux-err")
     linux_code=$?
+    cat "$work/linux-out" "$work/linux-err" >"$work/linux-console"
     if [ -n "$outside_code_page" ]; then
         sed -i "s/[$outside_code_page]/?/g" "$work/linux-out" "$work/linux-err"
     fi
@@ -210,6 +212,24 @@ for scenario in "${scenarios[@]}"; do
         fail "/d agrees with Wine: $name (exit $win_code under Wine, $linux_code on Linux)"
         diff "$work/win-out.utf8" "$work/linux-out" | sed 's/^/    /'
         diff "$work/win-err.utf8" "$work/linux-err" | sed 's/^/    /'
+    fi
+    # On a terminal, which Wine makes a console of, the Windows build writes through the console's
+    # UTF-16 and every character shows as it is, none as "?". Wine's console draws its screen on
+    # the terminal: it hides and shows the cursor, clears to the end of a line in place of its
+    # trailing blanks, and the terminal puts a CR before each line end.
+    console_run=$(printf 'stty cols 2000; exec wine %q /d' "$ORV_INSTALLED/orvlogon.exe")
+    (cd "$WINEPREFIX/drive_c" &&
+        timeout -k 10 "${ORV_WINE_RUN_S:-300}" script -qec "$console_run" /dev/null </dev/null \
+            >"$work/win-console-raw" 2>&1)
+    console_code=$?
+    sed -e 's/\x1b\[?25[lh]//g' -e 's/\x1b\[K//g' -e 's/\r//g' -e 's/ *$//' \
+        "$work/win-console-raw" >"$work/win-console"
+    sed -i 's/ *$//' "$work/linux-console"
+    if [ "$console_code" = "$linux_code" ] && cmp -s "$work/win-console" "$work/linux-console"; then
+        pass "/d on a console agrees with Wine: $name"
+    else
+        fail "/d on a console agrees with Wine: $name (exit $console_code under Wine, $linux_code on Linux)"
+        diff "$work/win-console" "$work/linux-console" | sed 's/^/    /'
     fi
 done
 # The prefix is shared with the other Wine tests, which expect its registry as Wine made it.
