@@ -159,6 +159,32 @@ scenario_names_beyond_the_code_page() {
     outside_code_page=ΩωΜμſ
 }
 
+scenario_limits_beyond_the_code_page() {
+    # The limits count UTF-16 units also for what the code page cannot spell, and a character
+    # beyond U+FFFF counts two: a service name of 63 "Ω" opens and one of 64 is passed over, as is
+    # one of 32 "𐐀" (64 units) while 31 and an "a" (63) open; an Order value named with 63 "Ω" is
+    # read, one named with 64 is not; a Name of 255 "Ω" fits the data with its NUL (its line is
+    # cut at 255), a ProviderPath of 256 does not.
+    local o=Ω d=𐐀
+    local root='HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services' name key keys=()
+    for name in "$(chars $o 63):63 omegas" "$(chars $o 64):64 omegas" \
+        "$(chars $d 31)a:63 units" "$(chars $d 32):64 units"; do
+        key="$root\\${name%%:*}"
+        keys+=("[-$key]")
+        import_reg "[$key\\NetworkProvider]" "\"Name\"=\"${name#*:}\""
+    done
+    key="$root\\Limits"
+    keys+=("[-$key]")
+    import_reg "[$key\\NetworkProvider]" "\"Name\"=\"$(chars $o 255)\"" \
+        "\"ProviderPath\"=\"$(chars $o 256)\""
+    import_reg "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\NetworkProvider\\Order]" \
+        "\"$(chars $o 63)\"=\"$(chars $o 63),$(chars $o 64)\"" \
+        "\"Second\"=\"$(chars $d 31)a,$(chars $d 32),Limits\"" \
+        "\"$(chars $o 64)\"=\"Limits\""
+    reset_imported=("${keys[@]}")
+    outside_code_page=$o
+}
+
 scenario_data_in_bytes() {
     # Data of a type that is not text counts its bytes, not characters: 256 bytes fit, 257 do not.
     add "$order" /v ProviderOrder /t REG_SZ /d 'Binary'
@@ -181,6 +207,7 @@ scenarios=(
     scenario_letter_case_beyond_ascii
     scenario_empty_items
     scenario_names_beyond_the_code_page
+    scenario_limits_beyond_the_code_page
     scenario_data_in_bytes
     scenario_control_bytes
 )
