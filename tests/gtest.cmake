@@ -30,9 +30,11 @@ include(GoogleTest)
 
 function(orv_gtest_discover target)
   if(CMAKE_CROSSCOMPILING)
-    # Under Wine every start of the binary costs seconds: one run holds every test.
+    # Under Wine every start of the binary costs seconds: one run holds every test. It runs in
+    # the prefix the Wine scripts share, and takes their lock: a script that stops the prefix's
+    # wineserver while it runs would end it early with exit code 0, its failures unreported.
     add_test(NAME ${target} COMMAND ${target})
-    set_tests_properties(${target} PROPERTIES TIMEOUT 600)
+    set_tests_properties(${target} PROPERTIES TIMEOUT 600 RESOURCE_LOCK orv_wine)
   else()
     gtest_discover_tests(${target})
   endif()
