@@ -28,6 +28,13 @@ if(DEFINED ORV_VAULT_TIMEOUT_MS)
 else()
   set(orv_vault_bound_ms 25000)
 endif()
+# The rounds of each case of runs at once in the vault contract; empty: each vault's own count
+# (its adapter's). The sanitizer build runs one.
+set(ORV_CONTRACT_OVERLAP_ROUNDS "" CACHE STRING "Rounds of each case of runs at once in the vault contract")
+set(orv_contract_rounds)
+if(ORV_CONTRACT_OVERLAP_ROUNDS)
+  set(orv_contract_rounds --overlap-rounds ${ORV_CONTRACT_OVERLAP_ROUNDS})
+endif()
 
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
@@ -75,7 +82,8 @@ orv_e2e_test(e2e.keepassxc_sandbox keepassxc_sandbox_e2e.sh)
 if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/e2e/contract/vault_contract.sh)
   set(orv_keepassxc_env "ORVLOGON=$<TARGET_FILE:orvlogon>" "LOGONREAD=$<TARGET_FILE:logonread>"
       "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}" "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
-  orv_e2e_test(e2e.contract.keepassxc contract/vault_contract.sh ARGS keepassxc --overlap-rounds 1
+  orv_e2e_test(e2e.contract.keepassxc contract/vault_contract.sh
+               ARGS keepassxc --bound-ms ${orv_vault_bound_ms} ${orv_contract_rounds}
                ENV ${orv_keepassxc_env})
   orv_e2e_test(e2e.contract_faults.keepassxc contract/vault_contract.sh ARGS keepassxc --self-test
                ENV ${orv_keepassxc_env})
@@ -103,14 +111,9 @@ orv_e2e_test(e2e.password_store_policy password_store_policy_e2e.sh ENV ${orv_pa
 # Under faults and load: each run is held to the bound of one vault operation of this build.
 orv_e2e_test(e2e.password_store_faults password_store_faults.sh ARGS ${orv_vault_bound_ms}
              ENV ${orv_password_store_env})
-orv_e2e_test(e2e.password_store_concurrency password_store_concurrency.sh ARGS ${orv_vault_bound_ms}
-             ENV ${orv_password_store_env} SERIAL)
 orv_e2e_test(e2e.vault_faults vault_faults.sh ARGS ${orv_vault_bound_ms})
-# 64 runs at once: alone on the machine, so that other tests neither slow it nor are slowed.
-orv_e2e_test(e2e.vault_concurrency vault_concurrency.sh ARGS ${orv_vault_bound_ms} SERIAL)
-# Overlapping runs, and a vault that refuses or delays one call: each script is given the
-# build's bound of one vault operation. 100 runs at once go alone on the machine.
-orv_e2e_test(e2e.vault_overlap vault_overlap.sh ARGS ${orv_vault_bound_ms} SERIAL)
+# A vault that refuses or delays one call: the script is given the build's bound of one vault
+# operation.
 orv_e2e_test(e2e.vault_truth vault_truth.sh ARGS ${orv_vault_bound_ms})
 # The tests' own Secret Service, which hands out prompts and answers them as it is told.
 find_package(PkgConfig REQUIRED)
@@ -134,13 +137,16 @@ orv_e2e_test(e2e.vault_runtime_bus vault_runtime_bus.sh ENV ${orv_password_store
 orv_e2e_test(e2e.vault_locked_keyrings vault_locked_keyrings.sh)
 orv_e2e_test(e2e.secret_hygiene hygiene.sh ARGS ${PROJECT_BINARY_DIR} SCAN)
 
-# The vault contract, once per vault, and its self-test: each injected fault must fail it.
+# The vault contract, once per vault, and its self-test: each injected fault must fail it. Its
+# runs at once (a hundred sets of one system on gnome-keyring) go alone on the machine, so that
+# other tests neither slow them nor are slowed; each is held to the build's bound of one vault
+# operation.
 set(orv_contract_env "ORVLOGON=$<TARGET_FILE:orvlogon>" "LOGONREAD=$<TARGET_FILE:logonread>"
     "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}" "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
-set(ORV_CONTRACT_OVERLAP_ROUNDS 3 CACHE STRING "Rounds of overlapping sets in the vault contract")
 foreach(adapter gnome_keyring password_store)
   orv_e2e_test(e2e.contract.${adapter} contract/vault_contract.sh
-               ARGS ${adapter} --overlap-rounds ${ORV_CONTRACT_OVERLAP_ROUNDS} ENV ${orv_contract_env})
+               ARGS ${adapter} --bound-ms ${orv_vault_bound_ms} ${orv_contract_rounds}
+               ENV ${orv_contract_env} SERIAL)
   orv_e2e_test(e2e.contract_faults.${adapter} contract/vault_contract.sh ARGS ${adapter} --self-test
                ENV ${orv_contract_env})
 endforeach()

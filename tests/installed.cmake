@@ -33,11 +33,6 @@ if(NOT WIN32)
     foreach(name installed usage no_vault)
       orv_e2e_test(installed.${tree}.${name} ${name}_e2e.sh ENV ${env} FIXTURES orv_installed)
     endforeach()
-    # The packages' own tests of each vault (debian/tests).
-    foreach(vault secret-service password-store)
-      orv_e2e_test(installed.${tree}.roundtrip.${vault} vault_roundtrip_e2e.sh ARGS ${vault}
-                   ENV ${env} FIXTURES orv_installed)
-    endforeach()
     # Set, read back (through the installed library) and clear, in each vault.
     foreach(adapter gnome_keyring password_store)
       orv_e2e_test(installed.${tree}.contract.${adapter} contract/vault_contract.sh

@@ -89,25 +89,6 @@ orv_finish() {
     esac
 }
 
-# orv_race_clear_all: clear all racing sets. After a clear all, 16 logons are stored (BEFORE1 to
-# BEFORE16, user ID "before"); then 32 runs at once set RACE1 to RACE32 (user ID userN, password
-# Pw-Hyg-Race-N), with two clear alls started among them. Waits for the clear alls (orv_finish);
-# E2E_CLEARED_ALL is 1 when either succeeded. The sets are left to orv_finish raceN.
-orv_race_clear_all() {
-    local i name
-    orv /c
-    for i in $(seq 1 16); do orv "BEFORE$i" /u before /p "Pw-Hyg-Before-$i"; done
-    for i in $(seq 1 32); do
-        orv_launch "race$i" "RACE$i" /u "user$i" /p "Pw-Hyg-Race-$i"
-        if ((i == 8 || i == 24)); then orv_launch "clear-all$i" /c; fi
-    done
-    E2E_CLEARED_ALL=0
-    for name in clear-all8 clear-all24; do
-        orv_finish "$name" "$MSG_1465"
-        ((RUN_RC == 0)) && E2E_CLEARED_ALL=1
-    done
-}
-
 # expect_run RC STDOUT STDERR: the last run's exit code and exact output. A line end is added to
 # each non-empty expected text, since every message ends with one.
 expect_run() {

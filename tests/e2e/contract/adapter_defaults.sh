@@ -22,8 +22,25 @@ adapter_refused_system() { printf 'REFUSED\n'; }
 # its secret, which the clear-all case sees as well.
 adapter_drop_foreign() { adapter_put_foreign "$1" "Pw-Hyg-Overwritten-by-fault"; }
 
-# How many sets of one system overlap in each round of the overlap case.
-adapter_overlap_runs() { printf '8\n'; }
+# How many runs race in each case of runs at once, and in how many rounds (races.sh).
+adapter_race_size() {
+    case $1 in
+        overlap) printf '8 3\n' ;;
+        concurrency) printf '32 1\n' ;;
+        *) printf '8 2\n' ;;
+    esac
+}
+
+# Nothing of the vault's own to note when a round of runs at once begins, nor to check when it
+# has ended (adapter_round_end CASE RUNS ROUND).
+adapter_round_start() { :; }
+adapter_round_end() { :; }
+
+# Every run ends as the command ends its runs: none is lost to the platform.
+adapter_lost_run() { return 1; }
+
+# With a long bound, no run has a reason to fail, even racing a clear.
+adapter_racing_may_fail() { return 1; }
 
 # No checks of the vault's own on a system's entries.
 adapter_check_entries() { :; }

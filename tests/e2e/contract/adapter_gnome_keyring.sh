@@ -52,3 +52,13 @@ adapter_outside_generations() { printf '%s\n' zzz 99999999999999999999-fffffffff
 # A locked keyring refuses, without a prompt.
 adapter_refuse_start() { sandbox_lock_keyring; }
 adapter_refuse_end() { sandbox_unlock_keyring >&2; }
+
+# gnome-keyring takes many clients at once: 100 sets of one system, 20 times; 40 sets racing
+# clears; 64 runs each on a system of its own.
+adapter_race_size() {
+    case $1 in
+        overlap) printf '100 20\n' ;;
+        concurrency) printf '64 1\n' ;;
+        *) printf '40 5\n' ;;
+    esac
+}

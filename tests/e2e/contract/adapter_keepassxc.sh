@@ -67,6 +67,12 @@ adapter_refuse_end() {
     kpx_sandbox_unlock >&2
 }
 
-# Fewer sets at once than on gnome-keyring: each one waits for KeePassXC's prompts, and KeePassXC
-# answers one client at a time.
-adapter_overlap_runs() { printf '6\n'; }
+# Fewer runs at once than on gnome-keyring, and one round each (the rounds on gnome-keyring cover
+# the order; here it is KeePassXC's prompts): each run waits for KeePassXC's prompts, and
+# KeePassXC answers one client at a time.
+adapter_race_size() {
+    case $1 in
+        concurrency) printf '12 1\n' ;;
+        *) printf '6 1\n' ;;
+    esac
+}

@@ -5,7 +5,9 @@
 . "$e2e_dir/../sandbox/gnupg.sh"
 # shellcheck source=linux_adapter_lib.sh
 . "$contract_dir/linux_adapter_lib.sh"
-linux_sandbox gpg_sandbox_start gpg_sandbox_stop
+# The store is kept in git, as `pass git init` makes it: every change is then one commit.
+pass_store_start() { gpg_sandbox_start && command pass git init >/dev/null 2>&1; }
+linux_sandbox pass_store_start gpg_sandbox_stop
 
 # Entries are orvane/SYSTEM/USER; the contract's names need no escaping.
 adapter_entries() {
@@ -39,4 +41,29 @@ adapter_refuse_end() { mv "$GPG_SANDBOX/gpg-id.kept" "$STORE/.gpg-id"; }
 adapter_check_entries() {
     [[ -n "$(find "$STORE/orvane/$1" -name '*.gpg' 2>/dev/null)" ]] && return 0
     check "the folder of $1, which holds no entry" "" "$(ls "$STORE/orvane" 2>/dev/null | grep -x "$1")"
+}
+
+# Runs on one store take turns, and none waits long: 64 sets of one system at once, and each a
+# commit; 16 sets racing clears; 64 runs each on a system of its own.
+adapter_race_size() {
+    case $1 in
+        overlap | concurrency) printf '64 1\n' ;;
+        *) printf '16 2\n' ;;
+    esac
+}
+
+pass_commits() { command pass git rev-list --count HEAD; }
+adapter_round_start() { PASS_COMMITS=$(pass_commits); }
+# After every round: nothing left uncommitted, no temporary file of the command's; after sets of
+# one system, one commit per set that reported success.
+adapter_round_end() {
+    local sets=0 i
+    if [[ $1 == overlap ]]; then
+        for ((i = 1; i <= $2; i++)); do
+            [[ ${VERDICT[OVERLAP-$3-$i]} == ok ]] && sets=$((sets + 1))
+        done
+        check "commits of round $3: one per set" "$sets" "$(($(pass_commits) - PASS_COMMITS))"
+    fi
+    check "nothing uncommitted" "" "$(command pass git status --porcelain)"
+    check "no temporary file left" "" "$(find "$STORE" -name '.orvlogon-*')"
 }

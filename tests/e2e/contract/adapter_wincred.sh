@@ -61,4 +61,27 @@ adapter_refused_system() { printf 'r%.0s' $(seq 235); printf '\n'; }
 
 adapter_cannot() {
     printf 'high_bytes\tbytes above 127 reach a Windows program through its code page, as wine_arguments.sh tests\n'
+    [[ "${ORV_WINE_LOAD:-0}" == 1 ]] ||
+        printf 'overlap_clear_all\t%s\n' "Wine's CredEnumerate sizes its result in one pass over the credentials and fills it in a second, so that a credential written in between is copied past the end of the block and a clear all racing sets crashes or hangs now and then (Windows lists its credentials in one step); ORV_WINE_LOAD=1 runs it"
+}
+
+# Wine's Credential Manager is its registry, which does not fail under load: 100 sets of one
+# system at once (ORV_WINE_OVERLAP_ROUNDS rounds, default 3), 64 runs each on a system of its own.
+adapter_race_size() {
+    case $1 in
+        overlap) printf '100 %s\n' "${ORV_WINE_OVERLAP_ROUNDS:-3}" ;;
+        concurrency) printf '64 1\n' ;;
+        *) printf '16 2\n' ;;
+    esac
+}
+
+# Wine's CredWrite and CredEnumerate fail with "Key deleted" (1018) when a clear removes a
+# credential under them: a run that races a clear may fail, with its message.
+adapter_racing_may_fail() { return 0; }
+
+# A run that ended as the command never ends (its exit codes are 0 and 20): exit 1 with no output
+# at all, as when a Wine client loses its server under a hundred programs at once, or Wine's
+# loader failing its own check at exit. About one run in 4,000 here.
+adapter_lost_run() {
+    { [[ $1 == 1 && ! -s $2 && ! -s $3 ]]; } || grep -q '^Inconsistency detected by ld.so' "$3"
 }

@@ -4,6 +4,9 @@
 #   keeps-old              a set leaves the system's old entry behind (written back after it)
 #   clear-all-foreign      a clear all also takes another program's entry
 #   success-after-refusal  a set that failed reports success, exit 0
+#   clear-spares-racing    a clear of a system that starts while another run is at work
+#                          reports success, but leaves the system's entries as it found them
+#                          (written back after it): only an interleaving shows it
 # An adapter whose vault has a fault of its own for NAME gives it with adapter_fault NAME.
 
 # inject_fault NAME: wraps adapter_run; fails for a fault it does not know.
@@ -14,6 +17,7 @@ inject_fault() {
         keeps-old) adapter_run() { fault_keeps_old "$@"; } ;;
         clear-all-foreign) adapter_run() { fault_clear_all_foreign "$@"; } ;;
         success-after-refusal) adapter_run() { fault_success_after_refusal "$@"; } ;;
+        clear-spares-racing) adapter_run() { fault_clear_spares_racing "$@"; } ;;
         *) return 1 ;;
     esac
 }
@@ -52,5 +56,32 @@ fault_success_after_refusal() {
     fi
     cat "$work/fault.out"
     cat "$work/fault.err" >&2
+    return "$rc"
+}
+
+# Another run of the contract's is at work (races.sh marks each with NAME.running; this run's own
+# mark is one of them).
+fault_others_running() {
+    local marks=("$work"/*.running)
+    [[ -e "${marks[0]}" ]] && ((${#marks[@]} > 1))
+}
+
+fault_clear_spares_racing() {
+    local system old rc user blob
+    if [[ $# -ne 2 || "${2,,}" != /c || "${1:0:1}" == / ]] || ! fault_others_running; then
+        real_adapter_run "$@"
+        return
+    fi
+    system=${1^^}
+    old=$(adapter_entries "$system")
+    real_adapter_run "$@"
+    rc=$?
+    # What it spared shows once the racing sets are done: a set that ends later would replace it
+    # in a vault that keeps one entry per system.
+    local waited=0
+    while fault_others_running && ((waited++ < 1200)); do sleep 0.1; done
+    while IFS=$'\t' read -r user blob; do
+        [[ -n "$user" ]] && adapter_put "$system" "$user" "$(unhex "$blob")"
+    done <<<"$old"
     return "$rc"
 }

@@ -2,15 +2,18 @@
 # What every vault must do for the command, written once: a table of cases run against one vault
 # through a small adapter that says how to reach and look into it.
 #
-#   vault_contract.sh ADAPTER [--overlap-rounds N] [--subset short] [--only CASE]... [--fault F]
+#   vault_contract.sh ADAPTER [--bound-ms MS] [--overlap-rounds N] [--subset short] [--only CASE]...
+#                     [--fault F]
 #   vault_contract.sh ADAPTER --self-test
 #
 # ADAPTER names tests/e2e/contract/adapter_ADAPTER.sh. Exit 0 when every case passed. A case the
 # vault cannot keep is named by the adapter (adapter_cannot) and printed as
 # "declared: CASE: REASON"; it is never left out in silence. --subset short runs set, read back
-# and clear only (for the installed trees and packages); --overlap-rounds N (default 3) sets how
-# many rounds of overlapping sets run. --fault F wraps the adapter with an injected fault (see
-# FAULTS below); --self-test runs the contract once per fault and passes when each one fails it.
+# and clear only (for the installed trees and packages); --overlap-rounds N sets how many rounds
+# each case of runs at once has (races.sh; else the adapter's own count). --bound-ms MS is the
+# build's bound of one vault operation: from 10 s on, no run has a reason to fail. --fault F wraps
+# the adapter with an injected fault (see FAULTS below); --self-test runs the contract once per
+# fault and passes when each one fails it.
 #
 # An adapter defines (tests/e2e/contract/adapter_defaults.sh has those that may be left out):
 #   adapter_start, adapter_stop      the vault's private sandbox; stop is safe to call twice
@@ -29,9 +32,14 @@
 #   adapter_refuse_start, adapter_refuse_end, adapter_refused_system
 #                                    make the vault refuse a set of that system, and let go
 #   adapter_drop_foreign NAME        what the fault "clear-all-foreign" does to NAME
-#   adapter_overlap_runs             how many sets overlap in each round (default 8)
 #   adapter_check_entries SYSTEM     checks of its own on SYSTEM's entries (pass/fail), after
 #                                    every look into the vault
+#   adapter_race_size CASE           "RUNS ROUNDS" of a case of runs at once (races.sh)
+#   adapter_round_start CASE, adapter_round_end CASE RUNS ROUND
+#                                    what it notes before and checks after each round
+#   adapter_lost_run RC OUT ERR      succeeds for a run that the platform lost (never the
+#                                    command's own end), which a race tolerates now and then
+#   adapter_racing_may_fail          succeeds where the vault may fail a run that races a clear
 # System names are upper-cased ASCII, so no adapter needs to know how another vault escapes them.
 # A Linux vault's adapter may source linux_adapter_lib.sh for adapter_run, adapter_read and a
 # sandbox that is stopped once.
@@ -46,13 +54,14 @@ e2e_dir=$(cd "$contract_dir/.." && pwd)
 . "$e2e_dir/messages_lib.sh"
 export LC_ALL=C
 
-usage="usage: vault_contract.sh ADAPTER [--overlap-rounds N] [--subset short] [--only CASE]... [--fault F] | ADAPTER --self-test"
+usage="usage: vault_contract.sh ADAPTER [--bound-ms MS] [--overlap-rounds N] [--subset short] [--only CASE]... [--fault F] | ADAPTER --self-test"
 adapter=${1:?$usage}
 shift
-rounds=3 subset=full fault="" self_test=0 only=()
+overlap_rounds="" bound_ms=0 subset=full fault="" self_test=0 only=()
 while (($#)); do
     case $1 in
-        --overlap-rounds) rounds=$2; shift 2 ;;
+        --overlap-rounds) overlap_rounds=$2; shift 2 ;;
+        --bound-ms) bound_ms=$2; shift 2 ;;
         --subset) subset=$2; shift 2 ;;
         --only) only+=("$2"); shift 2 ;;
         --fault) fault=$2; shift 2 ;;
@@ -63,14 +72,17 @@ done
 [[ -f "$contract_dir/adapter_$adapter.sh" ]] || { echo "no adapter $adapter" >&2; exit 2; }
 
 # The cases, in the order they run; the short subset for the installed trees and packages.
-CASES=(set replace clear_one clear_all outside overlap refused)
+CASES=(set replace clear_one clear_all outside overlap overlap_clear overlap_clear_all concurrency
+       refused)
 SHORT=(set clear_one)
 # FAULT|CASE THAT MUST CATCH IT
 FAULTS=(
     "keeps-old|replace"
     "clear-all-foreign|clear_all"
     "success-after-refusal|refused"
+    "clear-spares-racing|overlap_clear"
 )
+strict=$((bound_ms >= 10000))
 
 if ((self_test)); then
     # Each fault in a run of its own, so that its sandbox and its tally are its own; the same
@@ -111,14 +123,19 @@ on_exit adapter_stop
 SECRETS=()  # every password given to the command, for the scan of its output at the end
 RUNS=0
 
-# run ARGS...: the command through the adapter; sets RC, OUT and ERR (console line ends made
-# Unix ones: the texts are compared, not the platform's line ends).
-run() {
+# Remembers the passwords given with /p in ARGS, for the scan at the end.
+remember_secrets() {
     local a prev=""
     for a in "$@"; do
         [[ "${prev,,}" == /p ]] && SECRETS+=("$a")
         prev=$a
     done
+}
+
+# run ARGS...: the command through the adapter; sets RC, OUT and ERR (console line ends made
+# Unix ones: the texts are compared, not the platform's line ends).
+run() {
+    remember_secrets "$@"
     RUNS=$((RUNS + 1))
     adapter_run "$@" >"$work/run$RUNS.out" 2>"$work/run$RUNS.err" </dev/null
     RC=$?
@@ -225,44 +242,8 @@ case_outside() {
     SECRETS+=(Pw-Hyg-Ct-Outside-31)
 }
 
-# Sets of one system at once: each run ends 0 with the set's message or 20 with the failure
-# message, and the vault then holds one whole logon (the user ID and the password of one run)
-# of a run that reported it set.
-case_overlap() {
-    local round i n pids=() reported held
-    n=$(adapter_overlap_runs)
-    for ((round = 1; round <= rounds; round++)); do
-        case_name "overlap: round $round of $n sets at once"
-        pids=()
-        for ((i = 1; i <= n; i++)); do
-            SECRETS+=("Pw-Hyg-Ct-Ovl-$round-$i")
-            adapter_run overlap /u "u$i" /p "Pw-Hyg-Ct-Ovl-$round-$i" \
-                >"$work/ovl$i.out" 2>"$work/ovl$i.err" </dev/null &
-            pids+=($!)
-        done
-        reported=()
-        for ((i = 1; i <= n; i++)); do
-            wait_pid "${ORV_E2E_RUN_S:-300}" "overlapping set $i" "${pids[i - 1]}"
-            RC=$? OUT=$(tr -d '\r' <"$work/ovl$i.out") ERR=$(tr -d '\r' <"$work/ovl$i.err")
-            cat "$work/ovl$i.out" "$work/ovl$i.err" >>"$work/overlap-output"
-            if ((RC == 0)) && [[ "$OUT" == "$MSG_1441" && -z "$ERR" ]]; then
-                reported+=("$(line "U$i" "Pw-Hyg-Ct-Ovl-$round-$i")")
-            elif ((RC != 20)) || [[ -n "$OUT" || "$ERR" != "$MSG_1464"* ]]; then
-                fail "set $i ended $RC: <$OUT> <$ERR>"
-            fi
-        done
-        held=$(adapter_entries OVERLAP)
-        check "the library reads what the vault's tool sees" "$held" "$(adapter_read OVERLAP)"
-        if ((${#reported[@]} == 0)); then
-            fail "no set of the round succeeded"
-        elif printf '%s\n' "${reported[@]}" | grep -qxF -- "$held"; then
-            pass
-        else
-            fail "the vault holds <$held>, not one whole logon of a run that reported it set"
-        fi
-    done
-    run overlap /c
-}
+# shellcheck source=races.sh
+. "$contract_dir/races.sh"
 
 # A set the vault refuses is reported as a failure, and stores nothing.
 case_refused() {
@@ -309,6 +290,7 @@ for case in "${chosen[@]}"; do
     run /c
 done
 
+races_finish
 case_name "no password in any output of the command"
 for i in "${!SECRETS[@]}"; do
     check "password number $((i + 1)) in the output" "" "$(grep -rlF -e "${SECRETS[i]}" "$work")"
