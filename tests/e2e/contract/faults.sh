@@ -5,8 +5,9 @@
 #   clear-all-foreign      a clear all also takes another program's entry
 #   success-after-refusal  a set that failed reports success, exit 0
 #   clear-spares-racing    a clear of a system that starts while another run is at work
-#                          reports success, but leaves the system's entries as it found them
-#                          (written back after it): only an interleaving shows it
+#                          reports success, but leaves the entries the system held before the
+#                          racing runs began (written back after them): only an interleaving
+#                          shows it
 # An adapter whose vault has a fault of its own for NAME gives it with adapter_fault NAME.
 
 # inject_fault NAME: wraps adapter_run; fails for a fault it does not know.
@@ -17,7 +18,9 @@ inject_fault() {
         keeps-old) adapter_run() { fault_keeps_old "$@"; } ;;
         clear-all-foreign) adapter_run() { fault_clear_all_foreign "$@"; } ;;
         success-after-refusal) adapter_run() { fault_success_after_refusal "$@"; } ;;
-        clear-spares-racing) adapter_run() { fault_clear_spares_racing "$@"; } ;;
+        clear-spares-racing)
+            adapter_run() { fault_clear_spares_racing "$@"; }
+            race_quiet() { adapter_entries "${1^^}" >"$work/fault.spared.${1^^}"; } ;;
         *) return 1 ;;
     esac
 }
@@ -73,7 +76,9 @@ fault_clear_spares_racing() {
         return
     fi
     system=${1^^}
-    old=$(adapter_entries "$system")
+    # What the system held before the racing runs began, as the case noted it (race_quiet): the
+    # vault's own tool may be slow enough (Wine) that a racing set is in by the time it answers.
+    old=$(cat "$work/fault.spared.$system" 2>/dev/null) || old=$(adapter_entries "$system")
     real_adapter_run "$@"
     rc=$?
     # What it spared shows once the racing sets are done: a set that ends later would replace it

@@ -28,6 +28,10 @@ foreign_in_place() {
         adapter_put_foreign "$FOREIGN" "$FOREIGN_SECRET"
 }
 
+# race_quiet SYSTEM: called where no run of SYSTEM is at work, just before racing runs of it
+# start; the self-test's faults may note the vault's state there.
+race_quiet() { :; }
+
 # race_size CASE: sets RACE_RUNS and RACE_ROUNDS.
 race_size() {
     read -r RACE_RUNS RACE_ROUNDS < <(adapter_race_size "$1")
@@ -164,6 +168,7 @@ case_overlap_clear() {
             launch "RACECLR-$round-$i" raceclr /u "u$i" /p "$(race_password RACECLR "$round" "$i")"
         done
         for ((i = 1; i <= half; i++)); do await "RACECLR-$round-$i" set "$may_fail"; done
+        race_quiet raceclr
         for ((i = half + 1; i <= RACE_RUNS; i++)); do
             launch "RACECLR-$round-$i" raceclr /u "u$i" /p "$(race_password RACECLR "$round" "$i")"
             ((i == half + 1)) && launch "clear-$round" RaceClr /c
@@ -189,6 +194,7 @@ case_overlap_clear_all() {
         case_name "overlap_clear_all: round $round, clears and clear alls among $((2 * RACE_RUNS)) sets"
         for i in 1 2 3 4; do run "before$i" /u before /p "Pw-Hyg-Ct-Before-$round-$i"; done
         adapter_round_start overlap_clear_all
+        race_quiet mixa
         a_clears=() b_clears=()
         for ((i = 1; i <= RACE_RUNS; i++)); do
             launch "MIXA-$round-$i" mixa /u "u$i" /p "$(race_password MIXA "$round" "$i")"
