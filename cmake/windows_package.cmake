@@ -1,14 +1,17 @@
 # The Windows ZIP: `cpack` in the Windows build makes orvlogon-VERSION-win64.zip, one folder with
-# the three files of the command, LICENSE and README.txt: what a user copies to a Windows machine;
+# the three files of the command, LICENSE.txt and README.txt: what a user copies to a Windows machine;
 # and SHA256SUMS beside it.
 # Included from the top CMakeLists.txt when building for Windows.
 set(ORV_ZIP_README ${PROJECT_BINARY_DIR}/README.txt)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows-readme.txt.in ${ORV_ZIP_README} @ONLY
                NEWLINE_STYLE CRLF)
+# The licence as Windows users open it: LICENSE.txt, with CRLF line ends.
+set(ORV_ZIP_LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${ORV_ZIP_LICENSE} @ONLY NEWLINE_STYLE CRLF)
 # Its own component, left out of `cmake --install`, which lays out the bin/, include/ and lib/
 # folders instead.
 install(FILES $<TARGET_FILE:orvlogon> $<TARGET_FILE:orvcore> $<TARGET_FILE:orvcomsg>
-              ${ORV_ZIP_README} ${PROJECT_SOURCE_DIR}/LICENSE
+              ${ORV_ZIP_README} ${ORV_ZIP_LICENSE}
         DESTINATION . COMPONENT zip EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR ZIP)
@@ -23,7 +26,9 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
 # The same source gives the same ZIP, byte for byte: every entry carries one date, that of
 # SOURCE_DATE_EPOCH when the build is configured with it set, else that of the source's last
-# commit. cpack writes SHA256SUMS beside the ZIP.
+# commit. A ZIP entry's date is a wall-clock time, which cpack works out in its time zone: it is
+# told UTC, so that builders in any zone pack the same bytes. cpack writes SHA256SUMS beside the
+# ZIP.
 set(ORV_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 if(ORV_SOURCE_DATE_EPOCH STREQUAL "")
   find_package(Git QUIET)
@@ -39,7 +44,8 @@ if(NOT ORV_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   set(ORV_SOURCE_DATE_EPOCH 315532800)
 endif()
 set(ORV_ZIP_CPACK_CONFIG ${PROJECT_BINARY_DIR}/zip-cpack-config.cmake)
-file(WRITE ${ORV_ZIP_CPACK_CONFIG} "set(ENV{SOURCE_DATE_EPOCH} ${ORV_SOURCE_DATE_EPOCH})\n")
+file(WRITE ${ORV_ZIP_CPACK_CONFIG} "set(ENV{SOURCE_DATE_EPOCH} ${ORV_SOURCE_DATE_EPOCH})\n"
+                                     "set(ENV{TZ} UTC0)\n")
 set(CPACK_PROJECT_CONFIG_FILE ${ORV_ZIP_CPACK_CONFIG})
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/windows_zip_sums.cmake)
 include(CPack)

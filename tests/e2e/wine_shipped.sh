@@ -25,11 +25,20 @@ zip=orvlogon-$version-win64
 check "cpack makes $zip.zip" yes "$([ -f "$out/cpack/$zip.zip" ] && echo yes)"
 mkdir -p "$out/zip"
 unzip -q "$out/cpack/$zip.zip" -d "$out/zip" 2>/dev/null
-check "the ZIP: one folder, the three files, LICENSE and README.txt" \
-    "$zip/LICENSE $zip/README.txt $zip/orvcomsg.dll $zip/orvcore.dll $zip/orvlogon.exe " \
+check "the ZIP: one folder, the three files, LICENSE.txt and README.txt" \
+    "$zip/LICENSE.txt $zip/README.txt $zip/orvcomsg.dll $zip/orvcore.dll $zip/orvlogon.exe " \
     "$(files_in "$out/zip")"
-check "LICENSE is the Apache License 2.0" yes \
-    "$(cmp -s "$out/zip/$zip/LICENSE" /usr/share/common-licenses/Apache-2.0 && echo yes)"
+check "LICENSE.txt is the Apache License 2.0" yes \
+    "$(tr -d '\r' <"$out/zip/$zip/LICENSE.txt" | cmp -s - /usr/share/common-licenses/Apache-2.0 &&
+       echo yes)"
+# Windows users open them in Notepad: every line ends in CR LF.
+for f in LICENSE.txt README.txt; do
+    check "$f: lines without CR LF" 0 "$(grep -vc $'\r$' "$out/zip/$zip/$f")"
+done
+readme=$(tr -d '\r' <"$out/zip/$zip/README.txt")
+for says in "orvlogon /c" "SHA256SUMS" "Get-FileHash" "German" "Uninstalling"; do
+    check_contains "README.txt says" "$says" "$readme"
+done
 for f in orvlogon.exe orvcore.dll orvcomsg.dll; do
     check "$f is the built one" yes "$(cmp -s "$out/zip/$zip/$f" "$build/$f" && echo yes)"
     # Version resources hold UTF-16 text.
