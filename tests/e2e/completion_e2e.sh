@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The bash completion of packaging/: what it offers at each place of the command's forms, and
-# that it never runs the command (a stand-in orvlogon first in PATH records any run) nor reads
-# a vault (no session bus, no password store is reachable from here).
+# The bash completion of packaging/: what it offers at each place of the command's forms, the
+# same under the shell options that change globbing and beside one-letter folders (which /?
+# matches as a pattern), and that it never runs the command (a stand-in orvlogon first in PATH
+# records any run), reads no folder, nor reads a vault (no session bus, no password store is
+# reachable from here).
 #   ORVLOGON=... completion_e2e.sh [COMPLETION_FILE]
-here=$(dirname "${BASH_SOURCE[0]}")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/e2e_lib.sh"
 file=${1:-$here/../../packaging/orvlogon.bash-completion}
 mkdir -p "$E2E_RUNS/bin"
@@ -22,15 +24,17 @@ offered() {
     COMP_LINE="orvlogon $*"
     COMP_POINT=${#COMP_LINE}
     _orvlogon
-    printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | xargs
+    ((${#COMPREPLY[@]} == 0)) || printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd' '
 }
 
-case_name "what each place of the forms offers"
-# words | offered
+# words | offered (a lone /? goes onto the line as /\?, so that the line does not glob it)
 cases=(
     "|/? /c /d"
     "/|/? /c /d"
+    "/?|/\\?"
+    "/\\?|/\\?"
     "/d|/d"
+    "/x|"
     "sy|"
     "sys1 |/c /p /u"
     "sys1 /|/c /p /u"
@@ -44,12 +48,42 @@ cases=(
     "/c |"
     "/d |"
     "/? |"
+    "/\\? |"
 )
-for row in "${cases[@]}"; do
-    words=${row%%|*} want=${row#*|}
-    read -r -a argv <<<"$words"
-    [[ $words == *" " || -z $words ]] && argv+=("")
-    check "offered for <$words>" "$want" "$(offered "${argv[@]}")"
+# The table in a folder with one-letter folders beside it (what /? and /c would match as
+# patterns), under each shell option that changes what a pattern gives.
+beside=$E2E_RUNS/beside
+mkdir -p "$beside"/{c,d,p,u,q}
+cd "$beside" || exit 1
+for options in "" failglob nullglob "nullglob dotglob" nocaseglob "extglob globstar"; do
+    case_name "what each place of the forms offers (shopt -s ${options:-nothing})"
+    # shellcheck disable=SC2086
+    [[ -z $options ]] || shopt -s $options
+    for row in "${cases[@]}"; do
+        words=${row%%|*} want=${row#*|}
+        read -r -a argv <<<"$words"
+        [[ $words == *" " || -z $words ]] && argv+=("")
+        check "offered for <$words>" "$want" "$(offered "${argv[@]}" 2>&1)"
+    done
+    # shellcheck disable=SC2086
+    [[ -z $options ]] || shopt -u $options
 done
+cd - >/dev/null || exit 1
+
+# Whatever folders / holds: the completion reads none, as a pattern would (bash reads the folder
+# of /? to expand it), so that no folder can change what it offers.
+case_name "the completion reads no folder"
+if ! need_tools strace strace; then
+    fail "strace is needed to see which folders the completion reads"
+elif ! strace -f -qq -o /dev/null true 2>/dev/null; then
+    echo "SKIP: strace may not trace here: which folders the completion reads is not looked at"
+else
+    traced=$(strace -f -qq -e trace=getdents64,getdents -o "$E2E_RUNS/trace" \
+        bash --norc --noprofile -c 'source "$1"; COMP_WORDS=(orvlogon /); COMP_CWORD=1
+                                    _orvlogon; printf "%s\n" "${COMPREPLY[@]}"' - "$file" 2>&1)
+    check "offered for </>, traced" "/? /c /d" "$(paste -sd' ' <<<"$traced")"
+    check "folders read" "" "$(grep getdents "$E2E_RUNS/trace")"
+fi
+
 check "the command never ran" no "$([[ -e $E2E_RUNS/ran ]] && echo yes || echo no)"
 e2e_finish
