@@ -4,7 +4,7 @@
 ORV_LINUX_PACKAGES=(cmake ninja-build g++ pkg-config libsecret-1-dev libgtest-dev googletest
                     libsecret-tools gnome-keyring dbus dbus-daemon strace
                     libgpgme-dev pass gnupg gpg-agent git locales gettext python3 unicode-data
-                    abigail-tools keepassxc xvfb xauth mandoc)
+                    abigail-tools keepassxc xvfb xauth mandoc zsh fish)
 # The Debian packages: their build, lintian, and their tests once installed.
 ORV_DEBIAN_PACKAGES=(debhelper dpkg-dev fakeroot lintian autopkgtest)
 # The formatting check: Debian's clang-format.

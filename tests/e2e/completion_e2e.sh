@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The bash completion of packaging/: what it offers at each place of the command's forms, the
-# same under the shell options that change globbing and beside one-letter folders (which /?
-# matches as a pattern), and that it never runs the command (a stand-in orvlogon first in PATH
-# records any run), reads no folder, nor reads a vault (no session bus, no password store is
-# reachable from here).
+# The completions of packaging/, bash first and then zsh and fish on the same table: what each
+# offers at each place of the command's forms; for bash, the same under the shell options that
+# change globbing and beside one-letter folders (which /? matches as a pattern); and that none
+# runs the command (a stand-in orvlogon first in PATH records any run) or reads a vault (no
+# session bus, no password store is reachable from here), and bash's reads no folder.
 #   ORVLOGON=... completion_e2e.sh [COMPLETION_FILE]
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/e2e_lib.sh"
@@ -83,6 +83,35 @@ else
                                     _orvlogon; printf "%s\n" "${COMPREPLY[@]}"' - "$file" 2>&1)
     check "offered for </>, traced" "/? /c /d" "$(paste -sd' ' <<<"$traced")"
     check "folders read" "" "$(grep getdents "$E2E_RUNS/trace")"
+fi
+# The zsh and fish completions offer the same at each place. zsh quotes what it inserts, /? as
+# /\? even among others; fish shows /? and quotes it as it inserts it.
+case_name "zsh: what each place of the forms offers"
+if need_tools zsh zsh; then
+    mkdir -p "$E2E_RUNS/zsh"
+    cp "$here/../../packaging/orvlogon.zsh-completion" "$E2E_RUNS/zsh/_orvlogon"
+    for row in "${cases[@]}"; do
+        words=${row%%|*} want=${row#*|}
+        got=$(cd "$beside" && timeout -k 5 60 zsh -f "$here/completion_zsh.zsh" "$E2E_RUNS/zsh" \
+                  "$E2E_RUNS/zsh.out" "orvlogon $words" 2>&1 &&
+              LC_ALL=C sort "$E2E_RUNS/zsh.out" | paste -sd' ')
+        check "offered for <$words>" "${want//'/?'/'/\?'}" "${got//'/\\?'/'/\?'}"
+    done
+else
+    fail "zsh is needed to test the zsh completion"
+fi
+case_name "fish: what each place of the forms offers"
+if need_tools fish fish; then
+    for row in "${cases[@]}"; do
+        words=${row%%|*} want=${row#*|}
+        got=$(cd "$beside" && timeout -k 5 60 fish --no-config -c \
+                  'source $argv[1]; complete -C "orvlogon $argv[2]"' \
+                  "$here/../../packaging/orvlogon.fish" "$words" 2>&1 | cut -f1 | LC_ALL=C sort |
+              paste -sd' ')
+        check "offered for <$words>" "${want//'/\?'/'/?'}" "$got"
+    done
+else
+    fail "fish is needed to test the fish completion"
 fi
 
 check "the command never ran" no "$([[ -e $E2E_RUNS/ran ]] && echo yes || echo no)"

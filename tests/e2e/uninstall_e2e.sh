@@ -14,8 +14,11 @@ case_name "install, then uninstall"
 DESTDIR=$dest cmake --install "$build" --prefix "$prefix" >"$E2E_RUNS/install.log" 2>&1
 check "installed" 0 "$?"
 check "the command is there" yes "$([[ -x $dest$prefix/bin/orvlogon ]] && echo yes)"
-check "the completion is where bash-completion looks" yes \
-    "$([[ -f $dest$prefix/share/bash-completion/completions/orvlogon ]] && echo yes)"
+for completion in bash-completion/completions/orvlogon zsh/site-functions/_orvlogon \
+        fish/vendor_completions.d/orvlogon.fish; do
+    check "the completion where ${completion%%/*} looks" yes \
+        "$([[ -f $dest$prefix/share/$completion ]] && echo yes)"
+done
 touch "$dest$prefix/bin/someone-elses"
 DESTDIR=$dest cmake --build "$build" --target uninstall >"$E2E_RUNS/uninstall.log" 2>&1
 check "uninstalled" 0 "$?"
