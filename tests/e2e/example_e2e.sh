@@ -4,6 +4,7 @@
 # find_package. Each reads back what orvlogon has just set, in a private keyring.
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/e2e_lib.sh"
+need_tools "binutils, g++, cmake, pkg-config" readelf "${CXX:-c++}" cmake pkg-config || exit 1
 source "$here/../sandbox/keyring.sh"
 source "$here/installed_lib.sh"
 examples=$(cd "$here/../../examples" && pwd)

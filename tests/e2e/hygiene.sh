@@ -78,7 +78,9 @@ check "what the store holds" "orvane/HYGIENE4/USER5" "$(store_entries)"
 check "files holding a password" "" "$(files_with_marker "$STORE" "$GNUPGHOME")"
 gpg_sandbox_stop
 
-if [[ -n "$windows_dir" ]] && command -v wine >/dev/null; then
+if [[ -n "$windows_dir" ]] && ! need_tools "wine, wine64" wine; then
+    fail "the Wine prefix cannot be scanned without Wine"
+elif [[ -n "$windows_dir" ]]; then
     case_name "Wine prefix at rest"
     # A fresh sandbox: its HOME, caches and temporary files are scanned with the prefix.
     wine_sandbox_start --fresh || exit 1

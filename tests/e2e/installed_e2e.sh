@@ -4,6 +4,7 @@
 # the catalogue is missing.
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/e2e_lib.sh"
+need_tools binutils readelf || exit 1
 source "$here/installed_lib.sh"
 read_exact usage "$here/expected/usage.txt"
 tree=$INSTALLED_TREE

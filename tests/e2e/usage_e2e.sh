@@ -2,6 +2,8 @@
 # The usage text, exactly, and what it costs to start: showing it loads neither libsecret nor GLib.
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/e2e_lib.sh"
+# A missing tool fails the test: its checks would see nothing, and pass.
+need_tools binutils readelf || exit 1
 read_exact usage "$here/expected/usage.txt"
 
 for form in none "?" "/?"; do
