@@ -71,6 +71,8 @@ endfunction()
 orv_e2e_test(e2e.usage usage_e2e.sh)
 # The packages' own tests fail, naming it, when a tool they run is missing.
 orv_e2e_test(e2e.missing_tool missing_tool_e2e.sh)
+# A first build without GoogleTest leaves the tests out, saying so.
+orv_e2e_test(e2e.no_gtest no_gtest_e2e.sh ARGS ${PROJECT_SOURCE_DIR})
 orv_e2e_test(e2e.catalogue catalogue_e2e.sh ARGS ${PROJECT_BINARY_DIR})
 orv_e2e_test(e2e.language language_e2e.sh)
 orv_e2e_test(e2e.providers providers_e2e.sh ARGS $<TARGET_FILE:orvlogon>)
