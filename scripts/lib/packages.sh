@@ -1,9 +1,12 @@
 # Helpers shared by the scripts: sourced, not run.
 
-# The packages a build and test of the Linux command needs (Debian names).
-ORV_LINUX_PACKAGES=(cmake ninja-build g++ pkg-config libsecret-1-dev libgtest-dev googletest
-                    libsecret-tools gnome-keyring dbus dbus-daemon strace
-                    libgpgme-dev pass gnupg gpg-agent git locales gettext python3 unicode-data
+# What scripts/demo runs (Debian names): the build of the command, and a private session bus
+# and keyring with secret-tool to look into it.
+ORV_DEMO_PACKAGES=(cmake ninja-build g++ pkg-config libsecret-1-dev libgpgme-dev
+                   libsecret-tools gnome-keyring dbus dbus-daemon)
+# The packages a build and test of the Linux command needs.
+ORV_LINUX_PACKAGES=("${ORV_DEMO_PACKAGES[@]}" libgtest-dev googletest strace
+                    pass gnupg gpg-agent git locales gettext python3 unicode-data
                     abigail-tools keepassxc xvfb xauth mandoc zsh fish)
 # The Debian packages: their build, lintian, and their tests once installed.
 ORV_DEBIAN_PACKAGES=(debhelper dpkg-dev fakeroot lintian autopkgtest)
