@@ -111,7 +111,7 @@ sandbox_start_daemon() {
     local what=$1 log=$2 ready=$3 input=$4 try start status
     shift 4
     for try in first second; do
-        start=$(($(wc -c <"$log" 2>/dev/null || echo 0) + 1))
+        start=$(($(stat -c %s "$log" 2>/dev/null || echo 0) + 1))
         printf '%s' "$input" | "$@" >>"$log" 2>&1 &
         SANDBOX_DAEMON_PID=$!
         wait_until "${ORV_SANDBOX_WAIT_S:-60}" "$what to come up" \
