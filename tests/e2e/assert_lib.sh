@@ -39,6 +39,18 @@ check() {
     if [[ "$2" == "$3" ]]; then pass; else fail "$1: expected <$2>, got <$3>"; fi
 }
 
+# check_secret NAME EXPECTED ACTUAL: as check, for a secret: a failure says how it differs, never
+# what either value is, so that no test password reaches a log.
+check_secret() {
+    if [[ "$2" == "$3" ]]; then
+        pass
+    elif [[ -z "$3" ]]; then
+        fail "$1: gone"
+    else
+        fail "$1: changed (${#3} characters where ${#2} were stored)"
+    fi
+}
+
 check_contains() {
     if [[ "$3" == *"$2"* ]]; then pass; else fail "$1: <$2> not in <$3>"; fi
 }

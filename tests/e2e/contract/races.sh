@@ -221,7 +221,7 @@ case_overlap_clear_all() {
             for i in 1 2 3 4; do holds "BEFORE$i" ""; done
             break
         done
-        check "another program's secret after the round" "$FOREIGN_SECRET" \
+        check_secret "another program's secret after the round" "$FOREIGN_SECRET" \
             "$(adapter_foreign "$FOREIGN")"
         adapter_round_end overlap_clear_all "$RACE_RUNS" "$round"
     done
@@ -253,7 +253,7 @@ case_concurrency() {
             [[ "${VERDICT[par$i]}" == ok ]] && holds "PAR$i" ""
         fi
     done
-    check "another program's secret after $RACE_RUNS runs at once" "$FOREIGN_SECRET" \
+    check_secret "another program's secret after $RACE_RUNS runs at once" "$FOREIGN_SECRET" \
         "$(adapter_foreign "$FOREIGN")"
     adapter_round_end concurrency "$RACE_RUNS" 1
 }

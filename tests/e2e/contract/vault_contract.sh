@@ -219,7 +219,7 @@ case_clear_all() {
     expect 0 "$MSG_1463" ""
     holds SYS1 ""
     holds SYS3 ""
-    check "another program's secret after clear all" "$FOREIGN_SECRET" "$(adapter_foreign "$FOREIGN")"
+    check_secret "another program's secret after clear all" "$FOREIGN_SECRET" "$(adapter_foreign "$FOREIGN")"
     run /c
     expect 0 "$MSG_1463" ""
 }
