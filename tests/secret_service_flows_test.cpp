@@ -80,6 +80,22 @@ void removeBob(World& world) {
         if (item.user == "BOB") world.remove(item.path);
 }
 void laterSetByCarol(World& world) { world.add(kLogin, kSystem, "CAROL", later(), "carol-pw"); }
+// Runs that meet at the greatest time: each found the same item there, and drew another random
+// part. One writes just before this run's write, with a random part below this run's; the other
+// just after it, with a random part above.
+const std::string kTopGeneration = "18446744073709551615-ffffffffffffffff";
+std::string atTheTop(std::uint64_t unique) {
+    World world;
+    world.add(kLogin, kSystem, "EVE", "18446744073709551615-8000000000000000", "eve-pw");
+    ItemInfos items;
+    for (const Item& item : world.items)
+        items.push_back({item.path, item.user, item.generation, item.locked});
+    return secret_service::generationAfter(items, kToday, unique);
+}
+void meetAtTheTop(World& world) { world.add(kLogin, kSystem, "BOB", atTheTop(0x1), "bob-pw"); }
+void laterAtTheTop(World& world) {
+    world.add(kLogin, kSystem, "CAROL", atTheTop(0xffffffffff), "carol-pw");
+}
 void anotherSystemSet(World& world) { world.add(kLogin, "SYS2", "DAVE", later(), "dave-pw"); }
 void lockTheKeyring(World& world) { world.keyrings[0].locked = true; }
 // A locked KeePassXC database shows no items.
@@ -236,7 +252,14 @@ TEST(SecretServiceSetFlow, EachInterleavingEndsAsTheRuleSays) {
     inSecond.add(kSecond, kSystem, "ALICE", before(50), "old-pw");
     World foreign = none();
     // At the top of the range, which no generation of the command's passes.
-    foreign.add(kLogin, kSystem, "EVE", "18446744073709551615-ffffffffffffffff", "eve-pw");
+    foreign.add(kLogin, kSystem, "EVE", kTopGeneration, "eve-pw");
+    // At the greatest time, where only the random part can grow.
+    World topMiddle = none();
+    topMiddle.add(kLogin, kSystem, "EVE", "18446744073709551615-8000000000000000", "eve-pw");
+    World topBottom = none();
+    topBottom.add(kLogin, kSystem, "EVE", "18446744073709551615-0000000000000000", "eve-pw");
+    World farAhead = none();
+    farAhead.add(kLogin, kSystem, "EVE", "18446744073709551614-0123456789abcdef", "eve-pw");
     World goneUnconfirmed = bobBefore();
     goneUnconfirmed.goneRemovalUnconfirmed = true;
     World cannotRemove = bobBefore();
@@ -372,12 +395,34 @@ TEST(SecretServiceSetFlow, EachInterleavingEndsAsTheRuleSays) {
          true,
          "",
          {"CAROL:carol-pw"}},
-        {"an item of another program that orders above every generation",
+        {"an item of another program that orders above every generation: nothing written",
          foreign,
          {},
          false,
-         outrankedReason(kSystem) + " The system keeps its default logon of the user EVE.",
+         outrankedReason(kSystem, kTopGeneration) +
+             " The system keeps its default logon of the user EVE.",
          {"EVE:eve-pw"}},
+        {"an outside item at the greatest time: passed", topMiddle, {}, true, "", kAliceNew},
+        {"an outside item at the greatest time with the least random part: passed",
+         topBottom,
+         {},
+         true,
+         "",
+         kAliceNew},
+        {"an item of a clock set far ahead: passed", farAhead, {}, true, "", kAliceNew},
+        {"another run that found the same item at the top writes first: the greater random part "
+         "kept",
+         topMiddle,
+         {{Call::Write, 1, 0, meetAtTheTop}},
+         true,
+         "",
+         kAliceNew},
+        {"another run that found the same item at the top writes after: this run gives way",
+         topMiddle,
+         {{Call::SearchItems, 2, 0, laterAtTheTop}},
+         true,
+         "",
+         {"CAROL:carol-pw"}},
         {"the search after the write unanswered: taken back",
          bobBefore(),
          {{Call::SearchItems, 2, 0, nullptr, Answer::TimeOut}},
@@ -449,6 +494,24 @@ TEST(SecretServiceSetFlow, ARewriteInPlaceOfTheOnlyItemIsNotSearchedFor) {
         EXPECT_EQ(c.searches, std::count(outcome.trace.begin(), outcome.trace.end(), "SearchItems"))
             << c.what;
     }
+}
+
+// Where nothing the command can write orders above the system's greatest item, every set fails
+// the same way before it writes anything.
+TEST(SecretServiceSetFlow, NoSetWritesWhereNoGenerationPassesTheGreatest) {
+    World foreign = none();
+    foreign.add(kLogin, kSystem, "EVE", kTopGeneration, "eve-pw");
+    foreign.add(kLogin, kSystem, "BOB", before(50), "bob-pw");
+    std::string first;
+    for (int set = 0; set < 3; ++set) {
+        const Outcome outcome = runSet("a set below the greatest generation", foreign, {});
+        EXPECT_FALSE(outcome.result.ok());
+        EXPECT_EQ(0, std::count(outcome.trace.begin(), outcome.trace.end(), "Write")) << set;
+        if (set == 0) first = outcome.result.reason();
+        EXPECT_EQ(first, outcome.result.reason()) << set;
+        EXPECT_EQ(std::string::npos, outcome.result.reason().find("did not write")) << set;
+    }
+    EXPECT_EQ(0u, first.find(outrankedReason(kSystem, kTopGeneration))) << first;
 }
 
 // The calls of a run with nothing beside it: what the sweeps below step through.

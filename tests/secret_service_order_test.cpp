@@ -104,17 +104,79 @@ TEST(SecretServiceOrder, TheGenerationIsTheClockOrOneAboveTheGreatestOfOurs) {
                               item("/b", "zzz")};
     EXPECT_EQ("01798588800000000006-00000000000000ff", generationAfter(before, 1, 255));
     EXPECT_EQ("01798588800000000009-0000000000000000", generationAfter(before, kToday + 9, 0));
-    EXPECT_EQ("18446744073709551615-ffffffffffffffff", generationAfter({}, kTop, kTop));
+    // At the top of the time part the random part is a step above the greatest there.
+    EXPECT_EQ("18446744073709551615-0000010000000000", generationAfter({}, kTop, kTop));
 }
 
-TEST(SecretServiceOrder, AnItemAtTheTopOfTheRangeCannotBePassedAndTheSetSaysSo) {
-    const ItemInfos before = {item("/a", "18446744073709551615-ffffffffffffffff")};
-    const std::string generation = generationAfter(before, kToday, 0x1234);
-    EXPECT_EQ("18446744073709551615-0000000000001234", generation);
-    ItemInfos after = before;
-    after.push_back(item("/new", generation));
-    EXPECT_EQ("/a", keptItem(after)->path);
-    EXPECT_EQ(SetOutcome::OldKept, judgeSet(before, after, generation));
+// Random parts as different runs draw them, the extremes among them.
+const std::uint64_t kUniques[] = {
+    0, 1, 0x7fffffffffffffffULL, 0x8000000000000000ULL, 0x123456789abcdef0ULL, kTop};
+
+TEST(SecretServiceOrder, AtTheTopOfTheRangeANewSetIsKeptWhateverItsRandomPart) {
+    const struct {
+        const char* what;
+        ItemInfos before;
+    } cases[] = {
+        {"an outside item in the middle of the top",
+         {item("/x", "18446744073709551615-8000000000000000")}},
+        {"an outside item at the bottom of the top",
+         {item("/x", "18446744073709551615-0000000000000000")}},
+        {"an item one below the greatest", {item("/x", "18446744073709551615-fffffffffffffffe")}},
+        {"a clock set far ahead", {item("/x", "18446744073709551614-ffffffffffffffff")}},
+        {"the greatest of several at the top",
+         {item("/x", "18446744073709551614-ffffffffffffffff"),
+          item("/y", "18446744073709551615-00000000000000ff"),
+          item("/z", "18446744073709551615-0000000000000005"), item("/w", "zzz")}},
+    };
+    for (const auto& c : cases)
+        for (const std::uint64_t unique : kUniques) {
+            const std::string generation = generationAfter(c.before, kToday, unique);
+            SCOPED_TRACE(std::string(c.what) + ", random part " + std::to_string(unique) + ": " +
+                         generation);
+            EXPECT_TRUE(isOurGeneration(generation));
+            ItemInfos after = c.before;
+            // The new item's path sorts before every other: a tie would go against it.
+            after.push_back(item("/new", generation));
+            ASSERT_NE(nullptr, keptItem(after));
+            EXPECT_EQ("/new", keptItem(after)->path);
+            EXPECT_EQ(SetOutcome::Kept, judgeSet(c.before, after, generation));
+        }
+}
+
+TEST(SecretServiceOrder, SetsInARowAtTheTopEachWinAndRunsThatMeetThereWriteApart) {
+    // Many sets by turns after a clock set far ahead, each drawing the greatest step there is:
+    // each one's item is kept over the last one's.
+    ItemInfos held = {item("/x", "18446744073709551614-0123456789abcdef")};
+    for (int set = 0; set < 1000; ++set) {
+        const std::string generation = generationAfter(held, kToday, kTop);
+        ASSERT_TRUE(isOurGeneration(generation)) << "set " << set;
+        ItemInfos after = held;
+        after.push_back(item("/new", generation));
+        ASSERT_EQ(SetOutcome::Kept, judgeSet(held, after, generation))
+            << "set " << set << ": " << generation;
+        held = {item("/x", generation)};
+    }
+    // Two runs that find the same item at the top: their random parts keep them apart, and
+    // both pass the item. A step of one would give both the same generation.
+    const ItemInfos top = {item("/x", "18446744073709551615-8000000000000000")};
+    for (const std::uint64_t unique : kUniques) {
+        const std::string one = generationAfter(top, kToday, unique);
+        const std::string other = generationAfter(top, kToday, unique + 1);
+        EXPECT_NE(one, other) << unique;
+        EXPECT_LT(top.front().generation, one);
+        EXPECT_LT(top.front().generation, other);
+    }
+}
+
+TEST(SecretServiceOrder, NothingPassesTheGreatestGenerationAndEverySetThereSaysSo) {
+    const ItemInfos cases[] = {
+        {item("/a", "18446744073709551615-ffffffffffffffff")},
+        {item("/b", "01798588800000000000-0000000000000000"),
+         item("/a", "18446744073709551615-ffffffffffffffff")},
+    };
+    for (const ItemInfos& before : cases)
+        for (const std::uint64_t unique : kUniques)
+            EXPECT_EQ("", generationAfter(before, kToday, unique)) << unique;
 }
 
 TEST(SecretServiceOrder, TheSetJudgesWhatItsLastSearchFound) {

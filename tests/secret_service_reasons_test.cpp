@@ -11,6 +11,8 @@ namespace {
 
 using namespace secret_service;
 
+constexpr const char* kTopGeneration = "18446744073709551615-ffffffffffffffff";
+
 bool endsWithFullStop(const std::string& text) { return !text.empty() && text.back() == '.'; }
 
 TEST(SecretServiceReasons, EachStepAndKindOfErrorHasItsReason) {
@@ -68,7 +70,7 @@ TEST(SecretServiceReasons, EveryOtherReasonIsASentence) {
         notShownReason("gone"),
         noPasswordReason(),
         notUtf8Reason("user ID"),
-        outrankedReason("SYS1"),
+        outrankedReason("SYS1", kTopGeneration),
         leftSentence(true, false, 0, 0),
         leftSentence(false, false, 0, 3),
         leftSentence(true, true, 1, 1),
@@ -86,13 +88,15 @@ TEST(SecretServiceReasons, EveryOtherReasonIsASentence) {
         const char* system;
         const char* pasted;
     } names[] = {
-        {"SYS1", "system 'SYS1')"},         {"TWO WORDS", "system 'TWO WORDS')"},
-        {"IT'S", "system 'IT'\\''S')"},     {"X$(PWN)X", "system 'X$(PWN)X')"},
-        {"-LEADING", "system '-LEADING')"},
+        {"SYS1", "system 'SYS1' generation"},
+        {"TWO WORDS", "system 'TWO WORDS' generation"},
+        {"IT'S", "system 'IT'\\''S' generation"},
+        {"X$(PWN)X", "system 'X$(PWN)X' generation"},
+        {"-LEADING", "system '-LEADING' generation"},
     };
     for (const auto& n : names) {
         SCOPED_TRACE(n.system);
-        const std::string reason = outrankedReason(n.system);
+        const std::string reason = outrankedReason(n.system, kTopGeneration);
         EXPECT_NE(std::string::npos,
                   reason.find("(secret-tool clear -- xdg:schema org.orvane.Security.DefaultLogon "
                               "system "))
@@ -213,6 +217,22 @@ TEST(SecretServiceReasons, TheUncertainSentenceSaysWhatTheRunKnows) {
         "without a user ID may be stored beside what it held before (the logon of the user A, the "
         "logon without a user ID).",
         uncertainSentence({item("/1", "A", "g1"), item("/2", "", "g2")}, "", false));
+}
+
+// The item that no set can pass is named by its generation, and nothing says who wrote it: any
+// program can store one, this command too. An outside item with an empty generation is no "new
+// one", as no set wrote anything.
+TEST(SecretServiceReasons, ASetThatNoGenerationCanWinSaysWhichItemStandsInItsWay) {
+    const ItemInfos held = {item("/a", "OLD", kTopGeneration), item("/b", "OTHER", "")};
+    const std::string unpassable = unpassableReason("SYS1", held);
+    EXPECT_EQ(
+        "the item with the generation 18446744073709551615-ffffffffffffffff orders after every "
+        "item this command can write, so that no new default logon can be kept for the system; "
+        "remove that item (secret-tool clear -- xdg:schema org.orvane.Security.DefaultLogon "
+        "system 'SYS1' generation '18446744073709551615-ffffffffffffffff') and set the default "
+        "logon again. For this system the keyring now holds 2 default logons: one of the user "
+        "OLD and one of the user OTHER. The suite's programs read the one of the user OLD.",
+        unpassable);
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ StoreResult SetFlow::run() {
     if (outcome == SetOutcome::OldKept) {
         ItemInfos now;
         const bool known = steps_.searchItems(bySystem_, now);
-        return StoreResult::failure(outrankedReason(system_) + " " +
+        return StoreResult::failure(outrankedReason(system_, kept->generation) + " " +
                                     (known ? heldSentence(now, generation, before_)
                                            : uncertainSentence(before_, user_, false)));
     }
@@ -208,6 +208,9 @@ std::optional<StoreResult> SetFlow::write(const std::string& generation, const I
                                           const std::string& keyring, std::string& path) {
     // Until the encrypted session is open nothing is sent that could write.
     if (!steps_.ready()) return StoreResult::failure(steps_.reason());
+    // Nothing the command can write orders above the system's greatest item: every set fails
+    // the same way, before it writes.
+    if (generation.empty()) return StoreResult::failure(unpassableReason(system_, before_));
     if (send(generation, keyring, path)) return std::nullopt;
     // A call that timed out may have written all the same, and so may one that was refused.
     if (steps_.timedOut()) return unanswered(generation, rewritten);

@@ -10,6 +10,9 @@ namespace {
 constexpr std::size_t kTimeDigits = 20;
 constexpr std::size_t kUniqueDigits = 16;
 constexpr std::uint64_t kTopTime = std::numeric_limits<std::uint64_t>::max();
+// The greatest step of the random part at the top of the time part: room for 2^24 sets at the
+// least, with 40 random bits to keep runs apart.
+constexpr std::uint64_t kTopStep = std::uint64_t(1) << 40;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLowerHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f'); }
@@ -31,6 +34,16 @@ bool timeOf(const std::string& generation, std::uint64_t& time) {
     }
     time = value;
     return true;
+}
+
+// The random part of a generation of the command's form, as a number.
+std::uint64_t randomPartOf(const std::string& generation) {
+    std::uint64_t value = 0;
+    for (std::size_t i = kTimeDigits + 1; i < generation.size(); ++i) {
+        const char c = generation[i];
+        value = value * 16 + static_cast<std::uint64_t>(isDigit(c) ? c - '0' : c - 'a' + 10);
+    }
+    return value;
 }
 
 }  // namespace
@@ -60,9 +73,24 @@ std::string generationAfter(const ItemInfos& items, std::uint64_t nowNs, std::ui
         if (timeOf(item.generation, theirs))
             time = std::max(time, theirs < kTopTime ? theirs + 1 : theirs);
     }
+    std::uint64_t suffix = unique;
+    if (time == kTopTime) {
+        // The time part cannot grow: the random part has to pass the greatest one at this time.
+        // A random step (not a step of one) keeps two runs that find the same greatest item
+        // apart; a set by one removes the other's item by its generation when it takes it back.
+        std::uint64_t greatest = 0;
+        for (const ItemInfo& item : items) {
+            std::uint64_t theirs = 0;
+            if (timeOf(item.generation, theirs) && theirs == kTopTime)
+                greatest = std::max(greatest, randomPartOf(item.generation));
+        }
+        const std::uint64_t room = kTopTime - greatest;
+        if (room == 0) return std::string();
+        suffix = greatest + 1 + unique % std::min(room, kTopStep);
+    }
     char text[kTimeDigits + 1 + kUniqueDigits + 1];
     std::snprintf(text, sizeof text, "%020llu-%016llx", static_cast<unsigned long long>(time),
-                  static_cast<unsigned long long>(unique));
+                  static_cast<unsigned long long>(suffix));
     return text;
 }
 

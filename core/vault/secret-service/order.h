@@ -33,9 +33,10 @@ const ItemInfo* keptItem(const ItemInfos& items);
 
 // The generation of a set that starts at `nowNs` (the clock) among `items`: greater than that of
 // every item of the command's form, so that a later run wins over an earlier one even when the
-// clock went back, with `unique` keeping runs of the same nanosecond apart. Should an item sit
-// at the very top of the range, the new generation cannot pass it: the set then finds its item
-// is not the one kept (see judgeSet).
+// clock went back, with `unique` keeping runs of the same nanosecond apart. Where the time part
+// cannot grow (an item at the greatest time, a clock set far ahead), the random part is a random
+// step above the greatest random part at that time. Empty when nothing of the command's form
+// orders above an item (the greatest generation there is): no set can pass it.
 std::string generationAfter(const ItemInfos& items, std::uint64_t nowNs, std::uint64_t unique);
 
 // The keyring (collection) that holds the item at `itemPath`: the object path of its parent,

@@ -186,13 +186,19 @@ std::string notUtf8Reason(const char* what) {
                     "locale");
 }
 
-std::string outrankedReason(const std::string& system) {
-    return sentence(
-        "an item that was there before, which this command did not write, orders after "
-        "every item this command can write, and the new default logon gave way to it; "
-        "remove that item (secret-tool clear -- xdg:schema org.orvane.Security.DefaultLogon "
-        "system " +
-        shellWord(system) + ") and set the default logon again");
+std::string outrankedReason(const std::string& system, const std::string& generation) {
+    return sentence("the item with the generation " + generation +
+                    " orders after every item this command can write, so that no new default "
+                    "logon can be kept for the system; remove that item (secret-tool clear -- "
+                    "xdg:schema org.orvane.Security.DefaultLogon system " +
+                    shellWord(system) + " generation " + shellWord(generation) +
+                    ") and set the default logon again");
+}
+
+std::string unpassableReason(const std::string& system, const ItemInfos& held) {
+    const ItemInfo* top = keptItem(held);
+    return outrankedReason(system, top != nullptr ? top->generation : std::string()) + " " +
+           heldSentence(held, std::string(), held);
 }
 
 std::string heldSentence(const ItemInfos& now, const std::string& generation,
@@ -212,14 +218,14 @@ std::string heldSentence(const ItemInfos& now, const std::string& generation,
                        (now.size() == 1 ? " default logon: " : " default logons: ");
     for (std::size_t i = 0; i < now.size(); ++i) {
         if (i > 0) text += i + 1 == now.size() ? " and " : ", ";
-        text += now[i].generation == generation ? "the new one " : "one ";
+        text += !generation.empty() && now[i].generation == generation ? "the new one " : "one ";
         text += userPhrase(now[i].user);
     }
     if (now.size() == 1) return sentence(text);
     // Of several, the suite's programs read the one that the order keeps.
     const ItemInfo& read = *keptItem(now);
     return sentence(text) + " " +
-           sentence(read.generation == generation
+           sentence(!generation.empty() && read.generation == generation
                         ? std::string("The suite's programs read the new one")
                         : "The suite's programs read the one " + userPhrase(read.user));
 }

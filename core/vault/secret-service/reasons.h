@@ -66,16 +66,18 @@ std::string notRemovedReason(const std::string& detail);
 std::string notShownReason(const std::string& detail);
 std::string noPasswordReason();
 std::string notUtf8Reason(const char* what);
-// A set whose new item gave way to an item of `system` from before it, which orders after every
-// generation the command can write (another program stored it so).
-std::string outrankedReason(const std::string& system);
+// A set whose new item cannot be kept for `system`: the item with `generation` orders after every
+// generation the command can write. Who wrote that item is not known: any program can store one.
+std::string outrankedReason(const std::string& system, const std::string& generation);
+// The same before the set writes anything, and what the keyring holds for the system (`held`).
+std::string unpassableReason(const std::string& system, const ItemInfos& held);
 // After a rewrite in place that went unanswered: the system keeps its one item of `user`, and
 // whether it holds the new password is not known.
 std::string rewriteUnknownSentence(const std::string& user);
 
 // After a set that failed: what the keyring holds for the system, and of several logons the one
 // that the suite's programs read (keptItem). `now` is what a search found, `generation` marks the
-// item of this run, `before` what the run found first.
+// item of this run (empty for none), `before` what the run found first.
 std::string heldSentence(const ItemInfos& now, const std::string& generation,
                          const ItemInfos& before);
 // The same when no search answers: what the run knows. `user` is the new logon's.
