@@ -304,6 +304,46 @@ check "the named command recorded the removal" "" "$(git -C "$STORE" status --po
 check "the removal of the committed entry is the last commit" "orvane/REFUSED/USER0.gpg" \
     "$(git -C "$STORE" log -1 --diff-filter=D --name-only --format=)"
 
+# The command that 1468 offers, pasted once the hook is mended, records the change: with the
+# user's identity, and where git knows none, under the same fallback identity as the run's own
+# commits. Until then the change stays staged, as the README says.
+for identity in own none; do
+    case_name "the command that 1468 offers records the set, with identity: $identity"
+    if [[ $identity == none ]]; then
+        git config --global --unset user.name
+        git config --global --unset user.email
+        git config --global user.useConfigOnly true
+        author="orvlogon <orvlogon@localhost>"
+    else
+        author="Orvane Test <test@orvane.invalid>"
+    fi
+    printf '#!/bin/sh\nexit 1\n' >"$STORE/.git/hooks/pre-commit"
+    chmod +x "$STORE/.git/hooks/pre-commit"
+    head=$(git -C "$STORE" rev-parse HEAD)
+    timed_orv "pasted $identity" /u user11 /p Pw-Hyg-Fault-11
+    expect_run 0 "$MSG_1441" "$(grep -F "$MSG_1468" <<<"$RUN_ERR")"
+    offered=$(sed -n 's/.*; run \(.*\) to record it\.$/\1/p' <<<"$RUN_ERR")
+    check "no commit was made" "$head" "$(git -C "$STORE" rev-parse HEAD)"
+    check "what stays staged" "orvane/PASTED ${identity^^}/USER11.gpg" \
+        "$(git -C "$STORE" diff --cached --name-only -- orvane)"
+    rm "$STORE/.git/hooks/pre-commit"
+    (cd / && eval "$offered") >"$GPG_SANDBOX/pasted.out" 2>&1
+    rc=$?
+    ((rc == 0)) || rc="$rc $(head -c 300 "$GPG_SANDBOX/pasted.out")"
+    check "the pasted command's exit status" 0 "$rc"
+    check "nothing of ours uncommitted" "" "$(git -C "$STORE" status --porcelain -- orvane)"
+    check "the last commit" "$author: Add given password for orvane/PASTED ${identity^^}/USER11 to store." \
+        "$(git -C "$STORE" log -1 --format='%an <%ae>: %s')"
+    if [[ $identity == none ]]; then
+        git config --global --unset user.useConfigOnly
+        git config --global user.name "Orvane Test"
+        git config --global user.email "test@orvane.invalid"
+    fi
+    orv "pasted $identity" /c
+    expect_run 0 "$MSG_1463" ""
+done
+E2E_SECRETS+=(Pw-Hyg-Fault-11)
+
 case_name "after a commit that failed, a clear all commits every removal"
 orv a1 /u u /p Pw-Hyg-Fault-12
 printf '#!/bin/sh\nexit 1\n' >"$STORE/.git/hooks/pre-commit"

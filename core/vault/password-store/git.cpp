@@ -207,8 +207,13 @@ std::string StoreGit::recordCommand(const std::string& message) const {
     // A repository below the store's root lies inside orvane/.
     const std::string words = " " + shellWord(prefix_.empty() ? kFolder : ".");
     const std::string git = "git -C " + shellWord(repo_);
-    return git + " add --all --" + words + " && " + git + " commit -m " + shellWord(message) +
-           " --" + words;
+    // Where git knows no identity the commit is made under the fallback one, as the run's own.
+    std::string identity;
+    if (noIdentity_)
+        identity = " -c " + shellWord(std::string("user.name=") + kFallbackName) + " -c " +
+                   shellWord(std::string("user.email=") + kFallbackEmail);
+    return git + " add --all --" + words + " && " + git + identity + " commit -m " +
+           shellWord(message) + " --" + words;
 }
 
 bool StoreGit::commit(const std::vector<std::string>& paths, const std::string& message,
@@ -264,6 +269,7 @@ bool StoreGit::commit(const std::vector<std::string>& paths, const std::string& 
     if (run(args, ignored, reason)) return true;
     // git refuses to commit with no identity before it runs a hook: once more, under ours.
     if (run({"var", "GIT_COMMITTER_IDENT"}, ignored, ignored)) return false;
+    noIdentity_ = true;
     std::vector<std::string> identity;
     for (const char* who : {"AUTHOR", "COMMITTER"}) {
         identity.push_back(std::string("GIT_") + who + "_NAME=" + kFallbackName);

@@ -26,7 +26,8 @@ public:
                 std::string& reason);
 
     // The shell command that records what commit() could not, for the user to run: every
-    // change under orvane/ as one commit with `message`.
+    // change under orvane/ as one commit with `message`, under the fallback identity where
+    // commit() found that git knows none.
     std::string recordCommand(const std::string& message) const;
 
     static constexpr const char* kFallbackName = "orvlogon";
@@ -42,7 +43,8 @@ private:
 
     std::string root_;
     std::string repo_;
-    std::string prefix_;  // the repository's path to the store's root, "" or ending in "/"
+    std::string prefix_;       // the repository's path to the store's root, "" or ending in "/"
+    bool noIdentity_ = false;  // commit() found that git knows no identity
 };
 
 }  // namespace password_store
