@@ -46,4 +46,23 @@ TEST(VaultChoice, ReadsTheVaultLineAndRefusesWhatItCannotUnderstand) {
     }
 }
 
+TEST(VaultChoice, TheUsersFileIsWhereXdgConfigHomePutsItElseUnderHome) {
+    const struct {
+        const char* config;
+        const char* home;
+        const char* path;
+    } cases[] = {
+        {"/srv/conf", "/home/u", "/srv/conf/orvane/vault.conf"},
+        {"/srv/conf", nullptr, "/srv/conf/orvane/vault.conf"},
+        {nullptr, "/home/u", "/home/u/.config/orvane/vault.conf"},
+        {"", "/home/u", "/home/u/.config/orvane/vault.conf"},
+        {"relative/conf", "/home/u", "/home/u/.config/orvane/vault.conf"},
+        {nullptr, nullptr, ""},
+        {nullptr, "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.path, userVaultConfPath(c.config, c.home))
+            << (c.config ? c.config : "(unset)") << " " << (c.home ? c.home : "(unset)");
+}
+
 }  // namespace

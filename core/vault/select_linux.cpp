@@ -40,15 +40,8 @@ std::unique_ptr<Vault> make(VaultKind kind) {
     return kind == VaultKind::PasswordStore ? makePasswordStoreVault() : makeSecretServiceVault();
 }
 
-// The user's file: ${XDG_CONFIG_HOME:-$HOME/.config}/orvane/vault.conf. A relative
-// XDG_CONFIG_HOME counts as unset, as the XDG base directories say.
-std::string userFile() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') return std::string(config) + "/orvane/vault.conf";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') return std::string();
-    return std::string(home) + "/.config/orvane/vault.conf";
-}
+// The user's file: ${XDG_CONFIG_HOME:-$HOME/.config}/orvane/vault.conf.
+std::string userFile() { return userVaultConfPath(); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "vault/vault_choice.h"
 
+#include <cstdlib>
+
 #include "platform/setting_lines.h"
 
 using setting_lines::trim;
@@ -34,4 +36,15 @@ VaultSetting parseVaultSetting(std::string_view text) {
         setting.kind = kind;
     }
     return setting;
+}
+
+std::string userVaultConfPath(const char* xdgConfigHome, const char* home) {
+    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/')
+        return std::string(xdgConfigHome) + "/orvane/vault.conf";
+    if (home == nullptr || *home == '\0') return std::string();
+    return std::string(home) + "/.config/orvane/vault.conf";
+}
+
+std::string userVaultConfPath() {
+    return userVaultConfPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }

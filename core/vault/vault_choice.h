@@ -19,3 +19,10 @@ struct VaultSetting {
 // allowed, a later line wins over an earlier one, a byte-order mark may open the text. Every
 // other line is an error.
 VaultSetting parseVaultSetting(std::string_view text);
+
+// The user's vault.conf, from the values of XDG_CONFIG_HOME and HOME (null when unset): a
+// relative XDG_CONFIG_HOME counts as unset, as the XDG base directories say. Empty when neither
+// names a folder.
+std::string userVaultConfPath(const char* xdgConfigHome, const char* home);
+// The same for this process's environment.
+std::string userVaultConfPath();

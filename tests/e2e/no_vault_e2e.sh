@@ -47,4 +47,20 @@ for situation in "${situations[@]}"; do
     done
 done
 
+# The hint names the vault.conf that this run would read: the one XDG_CONFIG_HOME chooses, and
+# the one under HOME where it is unset or relative.
+unset DBUS_SESSION_BUS_ADDRESS
+export XDG_RUNTIME_DIR=$SANDBOX_ROOT/no-bus
+own_config=$XDG_CONFIG_HOME
+for row in "$SANDBOX_ROOT/elsewhere|$SANDBOX_ROOT/elsewhere/orvane/vault.conf" \
+    "-|$HOME/.config/orvane/vault.conf" "relative/conf|$HOME/.config/orvane/vault.conf"; do
+    config=${row%%|*}
+    case_name "the hint with XDG_CONFIG_HOME=$config"
+    if [[ $config == - ]]; then unset XDG_CONFIG_HOME; else export XDG_CONFIG_HOME=$config; fi
+    orv sys1 /u user1 /p Pw-Hyg-Unreached-42
+    check "exit code" 20 "$RUN_RC"
+    check_contains "the vault.conf named" "put the line vault = password-store in ${row#*|}." "$RUN_ERR"
+done
+export XDG_CONFIG_HOME=$own_config
+
 e2e_finish

@@ -5,14 +5,19 @@
 
 #include "platform/shell_word.h"
 #include "vault/sentence.h"
+#include "vault/vault_choice.h"
 
 namespace secret_service {
 namespace {
 
-constexpr const char* kNoBusHint =
-    "start a D-Bus session and a Secret Service such as gnome-keyring, or, where no session runs "
-    "(SSH, cron, containers), keep default logons in the password store of pass: after pass init "
-    "KEYID, put the line vault = password-store in ~/.config/orvane/vault.conf";
+// Names the vault.conf that this run reads, where XDG_CONFIG_HOME puts it.
+std::string noBusHint() {
+    const std::string conf = userVaultConfPath();
+    return "start a D-Bus session and a Secret Service such as gnome-keyring, or, where no "
+           "session runs (SSH, cron, containers), keep default logons in the password store of "
+           "pass: after pass init KEYID, put the line vault = password-store in " +
+           (conf.empty() ? std::string("~/.config/orvane/vault.conf") : conf);
+}
 constexpr const char* kNoServiceHint =
     "start a Secret Service such as gnome-keyring (gnome-keyring-daemon --start "
     "--components=secrets)";
@@ -94,7 +99,7 @@ std::string describe(Step step, Fault fault, const std::string& detail, const st
     if (step == Step::Bus || step == Step::RuntimeBus)
         return sentence(std::string("no D-Bus session bus is reachable at ") +
                         (step == Step::Bus ? "DBUS_SESSION_BUS_ADDRESS" : "$XDG_RUNTIME_DIR/bus") +
-                        said + "; " + kNoBusHint);
+                        said + "; " + noBusHint());
     if (fault == Fault::AccessDenied)
         return sentence("the Secret Service refused access" + said +
                         "; check the session bus policy for this user");
@@ -137,7 +142,7 @@ std::string turnRefusedReason(const std::string& detail) {
 std::string noBusReason() {
     return sentence(
         std::string("no D-Bus session bus is reachable (DBUS_SESSION_BUS_ADDRESS is not set); ") +
-        kNoBusHint);
+        noBusHint());
 }
 
 std::string lockedReason() {
