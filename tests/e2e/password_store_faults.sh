@@ -91,6 +91,31 @@ expect_failure 1464 "the key" "$START"
 check_contains "the file named" "$STORE/orvane/.gpg-id" "$RUN_ERR"
 rm "$STORE/orvane/.gpg-id"
 
+# With GnuPG's gpg gone (a private mount namespace puts an empty file over it), the reason says
+# that the program is missing and which package brings it, for a set and for a read.
+case_name "GnuPG's gpg missing"
+gpg_program=$(command -v gpg)
+: >"$GPG_SANDBOX/no-gpg"
+# without_gpg PROGRAM OUT: OUT runs PROGRAM with its arguments where gpg is an empty file.
+without_gpg() {
+    printf '#!/bin/sh\nexec unshare -m sh -c '\''mount --bind "$1" "$2" && shift 2 && exec "$@"'\'' sh "%s" "%s" "%s" "$@"\n' \
+        "$GPG_SANDBOX/no-gpg" "$gpg_program" "$1" >"$2"
+    chmod +x "$2"
+}
+without_gpg "$ORVLOGON" "$GPG_SANDBOX/orvlogon-without-gpg"
+without_gpg "$LOGONREAD" "$GPG_SANDBOX/logonread-without-gpg"
+without_gpg /bin/sh "$GPG_SANDBOX/sh-without-gpg"
+if [[ "$("$GPG_SANDBOX/sh-without-gpg" -c 'gpg --version >/dev/null 2>&1 || echo hidden' 2>/dev/null)" == hidden ]]; then
+    missing="GnuPG's program gpg is missing or cannot be run; install it (Debian package gpg)"
+    ORVLOGON=$GPG_SANDBOX/orvlogon-without-gpg timed_orv kept /u other /p Pw-Hyg-Fault-4
+    expect_failure 1464 "$missing" "$START"
+    check "the read" "failure: $missing." \
+        "$(LOGONREAD=$GPG_SANDBOX/logonread-without-gpg logon_read kept -)"
+    check "entries" "orvane/KEPT/KEEPER" "$(store_entries)"
+else
+    echo "note: gpg cannot be hidden here (no private mount namespace, unshare -m): case passed over"
+fi
+
 case_name "gpg-agent stopped: setting needs no agent, reading fails within the bound"
 agent=$(pgrep -u "$(id -u)" -f "gpg-agent --homedir $GNUPGHOME" | head -1)
 [[ -z "$agent" ]] && gpgconf --launch gpg-agent && agent=$(pgrep -u "$(id -u)" -f "gpg-agent --homedir $GNUPGHOME" | head -1)

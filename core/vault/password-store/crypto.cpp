@@ -72,11 +72,16 @@ bool openContext(ContextPtr& context, std::string& reason) {
     context.reset(raw);
     if (error == 0) error = api().gpgme_set_protocol(raw, GPGME_PROTOCOL_OpenPGP);
     if (error == 0) error = api().gpgme_set_pinentry_mode(raw, GPGME_PINENTRY_MODE_CANCEL);
+    // GPGME finds no version of a gpg that is not there or cannot be run; it would only fail
+    // later, with "Unsupported protocol" or no output at all.
+    if (error == 0) error = api().gpgme_engine_check_version(GPGME_PROTOCOL_OpenPGP);
     if (error != 0) {
-        reason =
-            gpgme_err_code(error) == GPG_ERR_INV_ENGINE
-                ? std::string("GnuPG's gpg could not be started; install it (Debian package gnupg)")
-                : "GnuPG could not be set up (" + errorText(error) + ")";
+        const gpgme_err_code_t code = gpgme_err_code(error);
+        reason = code == GPG_ERR_INV_ENGINE || code == GPG_ERR_UNSUPPORTED_PROTOCOL
+                     ? std::string(
+                           "GnuPG's program gpg is missing or cannot be run; install it "
+                           "(Debian package gpg)")
+                     : "GnuPG could not be set up (" + errorText(error) + ")";
         return false;
     }
     api().gpgme_set_armor(raw, 0);
