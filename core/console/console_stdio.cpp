@@ -1,9 +1,7 @@
 // Linux console: the C runtime's streams.
-#include <langinfo.h>
 #include <locale.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "console/console.h"
 #include "console/visible_text.h"
@@ -11,18 +9,19 @@
 namespace {
 
 // How the terminal reads bytes, as the locale of the environment says: a character set of one
-// byte per character (ISO-8859-1, say), or else as UTF-8. The C locale's ASCII says nothing about
-// the terminal, which is UTF-8 nearly everywhere, so it counts as UTF-8. The process's own locale
-// is left as it is.
+// byte per character, or else UTF-8. The C and POSIX locales are of one byte per character too:
+// nothing there says that the terminal reads UTF-8, and one that reads single bytes takes 0x9B
+// as the start of a control sequence wherever it stands, inside a UTF-8 character too. So every
+// byte 0x80 to 0x9F is escaped there; for UTF-8 text on a UTF-8 terminal, run in a UTF-8 locale
+// (C.UTF-8, say). The process's own locale is left as it is.
 ConsoleBytes environmentConsoleBytes() {
     const locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t{});
     if (locale == locale_t{}) return ConsoleBytes::Utf8;
-    const bool ascii = std::strcmp(nl_langinfo_l(CODESET, locale), "ANSI_X3.4-1968") == 0;
     const locale_t previous = uselocale(locale);
     const bool singleByte = MB_CUR_MAX == 1;
     uselocale(previous);
     freelocale(locale);
-    return singleByte && !ascii ? ConsoleBytes::SingleByte : ConsoleBytes::Utf8;
+    return singleByte ? ConsoleBytes::SingleByte : ConsoleBytes::Utf8;
 }
 
 }  // namespace

@@ -16,9 +16,10 @@ enum class ConsoleBytes {
     Utf8,
     // A Windows ANSI code page: C0 controls and DEL only; 0x80 to 0x9F are printable there.
     AnsiCodePage,
-    // A Linux locale of one byte per character (ISO-8859-1, say): C0, DEL and every byte 0x80 to
-    // 0x9F, since a terminal in such a locale takes each of them as a C1 control (0x9B as the
-    // start of a control sequence), even where it is part of a UTF-8 character.
+    // A Linux locale of one byte per character (ISO-8859-1, say, and C and POSIX): C0, DEL and
+    // every byte 0x80 to 0x9F, since a terminal in such a locale takes each of them as a C1
+    // control (0x9B as the start of a control sequence), even where it is part of a UTF-8
+    // character.
     SingleByte,
 };
 

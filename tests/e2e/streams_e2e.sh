@@ -61,23 +61,30 @@ done
 
 # Text from outside reaches the terminal with every control byte written as \xNN: an argument
 # can neither clear the screen or set the window title, nor forge a line of its own. Backslash,
-# letters beyond ASCII and a byte that is no UTF-8 but no control either stay as they are.
-# name | argument | as shown (both printf formats: \\ is one backslash)
+# letters beyond ASCII and a byte that is no UTF-8 but no control either stay as they are. In a
+# locale of one byte per character, C and POSIX among them, every byte 0x80 to 0x9F is a control
+# (0x9B starts a control sequence there), inside a UTF-8 character too.
+# name | LC_ALL | argument | as shown (both printf formats: \\ is one backslash)
 shown_as=(
-    'escape sequences|\e[2J\e]0;pwned\a/x|\\x1b[2J\\x1b]0;pwned\\x07/x'
-    'a forged line|x\nThe default logon of the system has been set.|x\\x0aThe default logon of the system has been set.'
-    'tab, carriage return, DEL|a\tb\rc\177d|a\\x09b\\x0dc\\x7fd'
-    'C1 controls in UTF-8, and alone|a\302\233b\302\205c\233d\237|a\\xc2\\x9bb\\xc2\\x85c\\x9bd\\x9f'
-    'kept as typed|C:\\x1b\\dir \303\251 \351 \302\240 ~|C:\\x1b\\dir \303\251 \351 \302\240 ~'
+    'escape sequences|C|\e[2J\e]0;pwned\a/x|\\x1b[2J\\x1b]0;pwned\\x07/x'
+    'a forged line|C|x\nThe default logon of the system has been set.|x\\x0aThe default logon of the system has been set.'
+    'tab, carriage return, DEL|C|a\tb\rc\177d|a\\x09b\\x0dc\\x7fd'
+    'C1 controls in UTF-8, and alone|C.UTF-8|a\302\233b\302\205c\233d\237|a\\xc2\\x9bb\\xc2\\x85c\\x9bd\\x9f'
+    'kept as typed|C.UTF-8|C:\\x1b\\dir \303\251 \351 \302\240 ~|C:\\x1b\\dir \303\251 \351 \302\240 ~'
+    'kept as typed, one byte a character|C|C:\\x1b\\dir \303\251 \351 \302\240 ~|C:\\x1b\\dir \303\251 \351 \302\240 ~'
+    'a UTF-8 letter that holds 0x9B|C.UTF-8|/\303\2332J|/\303\2332J'
+    'a UTF-8 letter that holds 0x9B|C|/\303\2332J|/\303\\x9b2J'
+    'a UTF-8 letter that holds 0x9B|POSIX|/\303\2332J|/\303\\x9b2J'
+    'C1 controls in UTF-8, and alone|POSIX|a\302\233b\302\205c\233d\237|a\302\\x9bb\302\\x85c\\x9bd\\x9f'
 )
 for row in "${shown_as[@]}"; do
-    IFS='|' read -r name typed seen <<<"$row"
-    case_name "message 87 shows control bytes escaped: $name"
+    IFS='|' read -r name locale typed seen <<<"$row"
+    case_name "message 87 shows control bytes escaped: $name, LC_ALL=$locale"
     # shellcheck disable=SC2059
     printf -v argument "$typed"
     # shellcheck disable=SC2059
     printf -v seen "$seen"
-    orv sys1 "$argument"
+    LC_ALL=$locale orv sys1 "$argument"
     check "exit code" 20 "$RUN_RC"
     check "standard error" "$(MSG_87 "$seen")"$'\n' "$RUN_ERR"
 done
