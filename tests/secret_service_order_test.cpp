@@ -165,6 +165,14 @@ TEST(SecretServiceOrder, SetsInARowAtTheTopEachWinAndRunsThatMeetThereWriteApart
         EXPECT_NE(one, other) << unique;
         EXPECT_LT(top.front().generation, one);
         EXPECT_LT(top.front().generation, other);
+        // Both written, each judges the same search: one is kept, the other gave way to an
+        // overlapping run, and neither to the item from before them.
+        const ItemInfos after = {top.front(), item("/one", one), item("/other", other)};
+        const SetOutcome first = judgeSet(top, after, one);
+        const SetOutcome second = judgeSet(top, after, other);
+        EXPECT_EQ(1, (first == SetOutcome::Kept) + (second == SetOutcome::Kept)) << unique;
+        EXPECT_EQ(1, (first == SetOutcome::OverlapWon) + (second == SetOutcome::OverlapWon))
+            << unique;
     }
 }
 
