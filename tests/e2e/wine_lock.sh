@@ -36,12 +36,13 @@ on_exit "kill $holder 2>/dev/null"
 wait_until 120 "credcheck to hold the lock" grep -q held "$work/hold.out" ||
     fail "credcheck did not take the lock: $(cat "$work/hold.out")"
 
-busy="another run of this command held the user's credentials for longer than $bound_s seconds; try again."
+# The holder here is no run of the command: the reason does not say that it is one.
+busy="another process (a run of this command, or any program that holds its lock) held the lock on the user's credentials for longer than $bound_s seconds; nothing was changed, try again."
 # what | message | arguments
 for row in "set|$MSG_1464|locksys /u waited /p Pw-Hyg-Lock-2" "clear all|$MSG_1465|/c"; do
     IFS='|' read -r what message argline <<<"$row"
     read -r -a args <<<"$argline"
-    case_name "a $what while another run holds the lock"
+    case_name "a $what while another process holds the lock"
     started=$SECONDS
     wine_orv_run "$work/busy.out" "$work/busy.err" "${args[@]}"
     rc=$? waited=$((SECONDS - started))

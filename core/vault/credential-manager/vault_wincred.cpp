@@ -205,9 +205,12 @@ private:
                 held_ = true;
                 return {};
             case WAIT_TIMEOUT:
-                return "another run of this command held the user's credentials for longer "
-                       "than " +
-                       vaultBoundText() + "; try again.";
+                // Any process of the user may open the lock by its name (under Wine, which has
+                // no private namespaces, in the session's Local namespace): who holds it is not
+                // known.
+                return "another process (a run of this command, or any program that holds its "
+                       "lock) held the lock on the user's credentials for longer than " +
+                       vaultBoundText() + "; nothing was changed, try again.";
             default:
                 return lockFailure("could not take its lock", GetLastError());
         }
