@@ -3,7 +3,7 @@
 # changes the vault, queued behind whoever owns it. Here a tool of the tests (name_holder) owns
 # that name, as any program of the user could:
 #   1. While it holds the name, a set, a clear and a clear all started together each wait, fail
-#      within the vault's bound saying that another run held the vault, and change nothing; a
+#      within the vault's bound saying that another program held the vault, and change nothing; a
 #      read takes no turn and answers meanwhile.
 #   2. A set queued behind it goes on as soon as it goes away, and sets the logon.
 #
@@ -20,7 +20,8 @@ bound_ms=${1:?usage: vault_turns.sh BOUND_MS}
 : "${LOGONREAD:?LOGONREAD must name the built logonread}"
 slack_ms=5000
 turn_name=org.orvane.Security.DefaultLogon.Writer
-held_text="another run of this command held the Secret Service for longer than"
+# The holder here is no run of the command: the reason does not say that it is one.
+held_text="another program (a run of this command, or any program that owns the name its runs take turns with) held the Secret Service for longer than"
 
 now_ms() { date +%s%3N; }
 

@@ -130,8 +130,12 @@ std::string timeoutReason(const std::string& bound) {
 }
 
 std::string turnHeldReason(const std::string& bound) {
-    return sentence("another run of this command held the Secret Service for longer than " + bound +
-                    " while it changed default logons; nothing was changed, try again");
+    // Any program of the user may own the name that runs take turns with: who held it is not
+    // known.
+    return sentence(
+        "another program (a run of this command, or any program that owns the name its runs take "
+        "turns with) held the Secret Service for longer than " +
+        bound + "; nothing was changed, try again");
 }
 
 std::string turnRefusedReason(const std::string& detail) {

@@ -49,7 +49,8 @@ Fault promptFault(PromptEnd end, bool locked);
 std::string describe(Step step, Fault fault, const std::string& detail, const std::string& bound);
 
 std::string timeoutReason(const std::string& bound);
-// Another run of the command kept its turn to change the vault for longer than `bound`.
+// The name that runs take turns with was held for longer than `bound`, by another run of the
+// command or by any program of the user.
 std::string turnHeldReason(const std::string& bound);
 // The session bus refused the name that the command's runs take turns with.
 std::string turnRefusedReason(const std::string& detail);
