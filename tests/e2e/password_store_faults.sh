@@ -116,6 +116,43 @@ else
     echo "note: gpg cannot be hidden here (no private mount namespace, unshare -m): case passed over"
 fi
 
+# orvane/ locked by a program that is no run of the command (flock, as any program of the user
+# could): a set, a clear and a read each wait out the bound, fail saying that another program
+# held the folder without claiming it was a run of the command, and change nothing.
+case_name "orvane/ held by another program"
+(
+    exec 9<"$STORE/orvane"
+    flock -x 9
+    echo held
+    exec sleep 600
+) >"$GPG_SANDBOX/flock.out" 2>&1 &
+holder=$!
+on_exit "kill $holder 2>/dev/null"
+wait_until 60 "flock to hold orvane/" grep -qx held "$GPG_SANDBOX/flock.out" ||
+    fail "flock did not lock orvane/: $(cat "$GPG_SANDBOX/flock.out")"
+bound_text="$((bound_ms / 1000)) seconds"
+((bound_ms % 1000 == 0)) || bound_text="$bound_ms ms"
+((bound_ms == 1000)) && bound_text="1 second"
+held="another program (a run of this command, or any program that locks it) held $STORE/orvane for longer than $bound_text; nothing was changed, try again"
+START=$(now_ms)
+orv_bg held-set kept /u other /p Pw-Hyg-Fault-5
+set_pid=$BG_PID
+orv_bg held-clear kept /c
+clear_pid=$BG_PID
+check "the read" "failure: $held." "$(logon_read kept -)"
+for run in "held-set $set_pid 1464" "held-clear $clear_pid 1465"; do
+    read -r name pid number <<<"$run"
+    wait_pid $((bound_ms / 1000 + 60)) "the $name run" "$pid"
+    RUN_RC=$?
+    read_exact RUN_OUT "$E2E_RUNS/$name.out"
+    read_exact RUN_ERR "$E2E_RUNS/$name.err"
+    expect_failure "$number" "$held." "$START"
+done
+check "entries" "orvane/KEPT/KEEPER" "$(store_entries)"
+kill "$holder"
+wait "$holder" 2>/dev/null
+check "the read once the holder is gone" "KEEPER same" "$(logon_read kept Pw-Hyg-Kept-1)"
+
 case_name "gpg-agent stopped: setting needs no agent, reading fails within the bound"
 agent=$(pgrep -u "$(id -u)" -f "gpg-agent --homedir $GNUPGHOME" | head -1)
 [[ -z "$agent" ]] && gpgconf --launch gpg-agent && agent=$(pgrep -u "$(id -u)" -f "gpg-agent --homedir $GNUPGHOME" | head -1)

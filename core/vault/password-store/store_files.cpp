@@ -175,8 +175,10 @@ bool lockFolder(const std::string& folder, bool exclusive, bool create, FolderLo
     auto pause = std::chrono::milliseconds(1);
     for (bool first = true;; first = false) {
         if (!first && Clock::now() >= deadline) {
-            reason = "another run of this command held " + folder + " for longer than " +
-                     vaultBoundText() + "; try again";
+            // Any program of the user may lock the folder: who held it is not known.
+            reason = "another program (a run of this command, or any program that locks it) held " +
+                     folder + " for longer than " + vaultBoundText() +
+                     "; nothing was changed, try again";
             return false;
         }
         UniqueFd fd = openFolder(AT_FDCWD, folder, create, folder, reason);
