@@ -125,17 +125,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (again.has_value() != first.has_value() ||
         (again && (again->text != first->text || again->values != first->values)))
         fault("a key found otherwise when the hive comes in pieces");
-    // An index of some subtrees only (the path's first piece, its first two pieces, and one of
-    // the listing's) finds each path they cover as the index of every key does, and no other.
+    // An index of some subtrees only finds each path they cover as the index of every key does,
+    // and no other: of the path's first piece, its first two pieces, the path with its second
+    // piece standing for any one ("*"), and the keys the listing opens.
     const std::size_t firstPiece = path.find('\\');
     const std::size_t secondPiece =
         firstPiece == std::string_view::npos ? firstPiece : path.find('\\', firstPiece + 1);
-    const std::vector<std::string_view> subtrees = {path.substr(0, firstPiece),
-                                                    path.substr(0, secondPiece),
-                                                    "System\\CurrentControlSet\\Services"};
-    for (const std::size_t taken : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
-        winehive::KeyIndex some(
-            std::vector<std::string_view>(subtrees.begin() + taken, subtrees.end()));
+    const std::string anySecond =
+        firstPiece == std::string_view::npos
+            ? std::string(winehive::kAnyPiece)
+            : std::string(path.substr(0, firstPiece + 1)) + std::string(winehive::kAnyPiece) +
+                  std::string(secondPiece == std::string_view::npos ? std::string_view()
+                                                                    : path.substr(secondPiece));
+    const std::string_view onePiece = path.substr(0, firstPiece);
+    const std::string_view twoPieces = path.substr(0, secondPiece);
+    const std::string_view services = "System\\CurrentControlSet\\Services";
+    const std::string_view providers = "System\\CurrentControlSet\\Services\\*\\NetworkProvider";
+    const std::string_view order = "System\\CurrentControlSet\\Control\\NetworkProvider\\Order";
+    const std::vector<std::vector<std::string_view>> subtreeSets = {{onePiece, twoPieces, services},
+                                                                    {twoPieces, services},
+                                                                    {services},
+                                                                    {anySecond, providers, order},
+                                                                    {providers, order}};
+    for (const auto& subtrees : subtreeSets) {
+        winehive::KeyIndex some(subtrees);
         for (std::size_t at = 0; at < hive.size(); at += pieceSize)
             some.add(hive.substr(at, pieceSize));
         some.finish();

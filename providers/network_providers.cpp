@@ -13,6 +13,9 @@
 namespace {
 
 constexpr std::string_view kServicesPath = "System\\CurrentControlSet\\Services";
+// The keys the listing opens under Services: the provider key of any service.
+constexpr std::string_view kProviderKeys =
+    "System\\CurrentControlSet\\Services\\*\\NetworkProvider";
 constexpr std::string_view kOrderPath =
     "System\\CurrentControlSet\\Control\\NetworkProvider\\Order";
 constexpr std::string_view kProviderFolder = "NetworkProvider";
@@ -195,8 +198,8 @@ void listProvidersOf(ListingBuffers& buffers, std::size_t dataSize) {
 }  // namespace
 
 int displayNetworkProviders() {
-    // The listing opens the Order key, and a key under each service.
-    registry::expectKeysUnder({kOrderPath, kServicesPath});
+    // The listing opens the Order key, and the provider key of each service it names.
+    registry::expectKeysUnder({kOrderPath, kProviderKeys});
     ListingBuffers buffers;
     BoundedText(buffers.keyPath, ListingBuffers::kKeyPathCapacity).append(kOrderPath);
     const registry::Key orderKey = registry::openMachineKey(buffers.keyPath);

@@ -30,9 +30,10 @@ struct KeyClose {
 using Key = std::unique_ptr<KeyState, KeyClose>;
 
 // Says where the keys opened from now on lie: at or under these paths (as openMachineKey takes
-// them). A backend that reads the whole registry to find a key may then keep only those keys; a
-// key opened elsewhere is still found, at the cost of another read. Until this is called, and
-// after it is called with no path, keys may lie anywhere.
+// them, where a piece "*" stands for any one piece, whatever its name). A backend that reads the
+// whole registry to find a key may then keep only those keys; a key opened elsewhere is still
+// found, at the cost of another read. Until this is called, and after it is called with no path,
+// keys may lie anywhere.
 void expectKeysUnder(std::initializer_list<std::string_view> subtrees);
 
 // Opens the key at `path` (relative to the local machine's root, pieces joined by backslashes)

@@ -24,6 +24,16 @@ constexpr std::uint32_t kMultiString = 7;
 // True when `hive` begins with the header line Wine writes first and requires when it loads.
 bool hasHeader(std::string_view hive);
 
+// A piece of a subtree's path that stands for any one piece, whatever its name.
+constexpr std::string_view kAnyPiece = "*";
+
+// One piece of a subtree's path, between backslashes.
+struct PathPiece {
+    std::u16string units;  // folded as key names are compared
+    std::string plain;     // the same units as bytes, when all of them are ASCII
+    bool any = false;      // kAnyPiece
+};
+
 // Where every key of a hive stands, found in one pass over its bytes as they are read, so that
 // looking up a key costs the length of its path and the bytes of that key, not the size of the
 // hive. The index keeps a hash and two offsets for each key, and none of the hive's text.
@@ -33,7 +43,8 @@ public:
     // The index of a hive held whole.
     explicit KeyIndex(std::string_view hive);
     // An index of only the keys at or under `subtrees` (paths as find() takes them, compared as
-    // it compares them); with none, of every key. Only the keys kept cost more than a glance at
+    // it compares them, where a piece kAnyPiece stands for any one piece); with none, of every
+    // key. Only the keys kept cost more than a glance at
     // their key line while the index is made, and only they take memory.
     explicit KeyIndex(const std::vector<std::string_view>& subtrees);
 
@@ -79,13 +90,12 @@ private:
     bool blanksToEnd(std::string_view piece, std::size_t from) const;
 
     struct Subtree {
-        std::u16string units;  // folded
-        std::string plain;     // as the file spells it plainly, or empty (wine_hive_index.cpp)
+        std::vector<PathPiece> pieces;
+        bool plain = true;  // every piece is ASCII: key lines can be judged by their bytes
     };
-    std::vector<Subtree> subtrees_;   // none: every key
-    bool allPlain_ = true;            // every subtree has its plain spelling
-    std::string shared_;              // the bytes that all plain spellings begin with
-    std::vector<bool> secondOfPair_;  // for each of them: a backslash that ends a pair
+    std::vector<Subtree> subtrees_;  // none: every key
+    bool allPlain_ = true;           // every subtree is plain
+    std::string shared_;  // the bytes that every plain spelling begins with (wine_hive_index.cpp)
     std::vector<Key> keys_;  // in the order of the file; once finished, by hash (then by begin)
     std::size_t read_ = 0;   // bytes added so far
     bool blanksSinceLineStart_ = true;  // nothing but blanks since the last line start

@@ -80,64 +80,87 @@ std::u16string foldedPath(std::string_view path) {
     return units;
 }
 
+// Whether `units` (a key's path, folded) is `subtree` or lies under it: the key has at least its
+// pieces, and each is the subtree's piece there, or any piece where the subtree has "*".
+bool atOrUnder(std::u16string_view units, const std::vector<PathPiece>& subtree) {
+    std::size_t k = 0;
+    for (std::size_t p = 0; p < subtree.size(); ++p) {
+        if (p > 0) {
+            if (k == units.size() || units[k] != u'\\') return false;
+            ++k;
+        }
+        if (subtree[p].any) {
+            while (k < units.size() && units[k] != u'\\') ++k;
+            continue;
+        }
+        const std::u16string& piece = subtree[p].units;
+        if (units.compare(k, piece.size(), piece) != 0) return false;
+        k += piece.size();
+    }
+    return k == units.size() || units[k] == u'\\';
+}
+
 // What a glance at a key line's first bytes tells of its key against a subtree.
 enum class Glance { Outside, Under, Decode, Unfinished };
 
 // A glance at `text`, the bytes of a key line from just after its '[' (all of the line, or the
-// part of it that has been read), against a subtree spelled `plain`: in ASCII, lower case, with
-// its backslashes doubled, as the file spells it plainly. The bytes are compared in place, ASCII
-// letters in either case. They decide nearly every line at its first bytes: where a byte that
-// starts an escape is met, the line must be decoded to be judged (Decode). A byte above 127
-// stands for a unit that folds to no ASCII letter, so it never spells a unit of `plain`.
-Glance glance(std::string_view text, std::string_view plain, std::size_t from = 0) {
-    const std::size_t n = std::min(text.size(), plain.size());
-    std::size_t k = from;
-    while (k < n && orvcore::lowerAscii(text[k]) == plain[k]) ++k;
-    if (k == text.size()) return Glance::Unfinished;
-    const char b = text[k];
-    if (k < plain.size()) {
-        if (b == '\\') return Glance::Decode;
-        if (plain[k] != '\\' || static_cast<unsigned char>(b) >= 0x80) return Glance::Outside;
-        // Where the second backslash of a pair was wanted, the first began an escape.
-        std::size_t run = 0;
-        while (run < k && plain[k - 1 - run] == '\\') ++run;
-        return run % 2 == 1 ? Glance::Decode : Glance::Outside;
-    }
-    if (b == ']') return Glance::Under;
-    if (b != '\\') return Glance::Outside;  // a longer piece
-    if (k + 1 == text.size()) return Glance::Unfinished;
-    return text[k + 1] == '\\' ? Glance::Under : Glance::Decode;
-}
-
-// Whether the key of the key line `line` is `subtree` (folded units) or lies under it, the line
-// decoded and folded as walkKeyPath does, so that no spelling of a path in the file is judged
-// otherwise than a lookup would judge it.
-bool decodedUnder(std::string_view line, const std::u16string& subtree) {
-    bool equal = true;
-    std::size_t units = 0;
-    char16_t after = 0;
-    if (!walkKeyPath(line, 0, [&](char16_t unit) {
-            if (units < subtree.size()) {
-                equal = equal && unit == subtree[units];
-            } else if (units == subtree.size()) {
-                after = unit;
+// part of it that has been read), against `subtree`, whose pieces are all ASCII. The bytes are
+// read in place as walkKeyPath reads its plain part (ASCII letters in either case, a doubled
+// backslash between pieces) and decide nearly every line at its first bytes; where another
+// escape, or a byte above 127 in a piece that "*" stands for, is met, the line must be decoded to
+// be judged (Decode). A byte above 127 elsewhere stands for a unit that folds to no ASCII letter,
+// so it never spells a unit of a piece; a line end or a NUL before the ']' leaves the line
+// without a key.
+Glance glance(std::string_view text, const std::vector<PathPiece>& subtree) {
+    std::size_t k = 0;
+    // At a backslash: Under/Outside's separator, the first of a pair, or an escape.
+    const auto pairAt = [&text](std::size_t at) {
+        if (at + 1 == text.size()) return Glance::Unfinished;
+        return text[at + 1] == '\\' ? Glance::Under : Glance::Decode;
+    };
+    for (std::size_t p = 0; p < subtree.size(); ++p) {
+        if (p > 0) {
+            if (k == text.size()) return Glance::Unfinished;
+            if (text[k] != '\\') return Glance::Outside;  // a longer piece, or the key's end
+            const Glance pair = pairAt(k);
+            if (pair != Glance::Under) return pair;
+            k += 2;
+        }
+        if (subtree[p].any) {
+            for (;; ++k) {
+                if (k == text.size()) return Glance::Unfinished;
+                const auto c = static_cast<unsigned char>(text[k]);
+                if (c == '\n' || c == '\0') return Glance::Outside;
+                if (c == ']' || c == '\\') break;
+                if (c >= 0x80) return Glance::Decode;
             }
-            ++units;
-        }))
-        return false;
-    return equal && units >= subtree.size() && (units == subtree.size() || after == u'\\');
+            continue;
+        }
+        for (const char want : subtree[p].plain) {
+            if (k == text.size()) return Glance::Unfinished;
+            const char c = text[k];
+            if (c == '\\') {
+                // A pair ends the key's piece before the subtree's: outside.
+                const Glance pair = pairAt(k);
+                return pair == Glance::Under ? Glance::Outside : pair;
+            }
+            if (kLowerAscii[static_cast<unsigned char>(c)] != want) return Glance::Outside;
+            ++k;
+        }
+    }
+    if (k == text.size()) return Glance::Unfinished;
+    if (text[k] == ']') return Glance::Under;
+    if (text[k] != '\\') return Glance::Outside;  // a longer piece
+    return pairAt(k);
 }
 
-// The plain spelling of a subtree's folded units (see glance), or nothing when it has a unit
-// beyond ASCII.
-std::string plainSpelling(const std::u16string& units) {
-    std::string plain;
-    for (const char16_t unit : units) {
-        if (unit >= 0x80) return std::string();
-        plain += static_cast<char>(unit);
-        if (unit == u'\\') plain += '\\';
-    }
-    return plain;
+// Whether the key of the key line `line` is `subtree` or lies under it, the line decoded and
+// folded as walkKeyPath does, so that no spelling of a path in the file is judged otherwise than
+// a lookup would judge it.
+bool decodedUnder(std::string_view line, const std::vector<PathPiece>& subtree) {
+    std::u16string units;
+    if (!walkKeyPath(line, 0, [&units](char16_t unit) { units += unit; })) return false;
+    return atOrUnder(units, subtree);
 }
 
 // FNV-1a, over a path unit by unit as walkKeyPath gives it.
@@ -158,37 +181,51 @@ KeyIndex::KeyIndex(std::string_view hive) {
 }
 
 KeyIndex::KeyIndex(const std::vector<std::string_view>& subtrees) {
-    for (const std::string_view path : subtrees) {
-        Subtree subtree{foldedPath(path), std::string()};
-        subtree.plain = plainSpelling(subtree.units);
-        allPlain_ = allPlain_ && !subtree.plain.empty();
+    for (std::string_view path : subtrees) {
+        Subtree subtree;
+        // Its pieces, split at each backslash.
+        for (bool last = false; !last;) {
+            const std::size_t cut = path.find('\\');
+            last = cut == std::string_view::npos;
+            const std::string_view name = path.substr(0, cut);
+            PathPiece piece;
+            piece.any = name == kAnyPiece;
+            if (!piece.any) piece.units = foldedPath(name);
+            for (const char16_t unit : piece.units) {
+                if (unit >= 0x80) subtree.plain = false;
+                piece.plain += static_cast<char>(unit);
+            }
+            subtree.pieces.push_back(std::move(piece));
+            if (!last) path.remove_prefix(cut + 1);
+        }
+        allPlain_ = allPlain_ && subtree.plain;
         subtrees_.push_back(std::move(subtree));
     }
-    // The bytes that every plain spelling begins with, and which of its backslashes are the
-    // second of a pair.
+    // The bytes that every plain spelling begins with, as far as the first "*": in lower case,
+    // with its backslashes doubled, as the file spells a path plainly.
     if (!allPlain_ || subtrees_.empty()) return;
-    shared_ = subtrees_.front().plain;
-    for (const Subtree& subtree : subtrees_) {
+    for (std::size_t i = 0; i < subtrees_.size(); ++i) {
+        std::string spelling;
+        for (const PathPiece& piece : subtrees_[i].pieces) {
+            if (&piece != &subtrees_[i].pieces.front()) spelling += "\\\\";
+            if (piece.any) break;
+            spelling += piece.plain;
+        }
+        if (i == 0) {
+            shared_ = spelling;
+            continue;
+        }
         std::size_t k = 0;
-        while (k < shared_.size() && k < subtree.plain.size() && subtree.plain[k] == shared_[k])
-            ++k;
+        while (k < shared_.size() && k < spelling.size() && spelling[k] == shared_[k]) ++k;
         shared_.resize(k);
-    }
-    bool pairOpen = false;  // the byte before is the first backslash of a pair
-    for (const char c : shared_) {
-        secondOfPair_.push_back(pairOpen && c == '\\');
-        pairOpen = c == '\\' && !pairOpen;
     }
 }
 
 bool KeyIndex::covers(std::string_view path) const {
     if (subtrees_.empty()) return true;
     const std::u16string units = foldedPath(path);
-    for (const Subtree& subtree : subtrees_) {
-        const std::size_t n = subtree.units.size();
-        if (units.compare(0, n, subtree.units) != 0) continue;
-        if (units.size() == n || units[n] == u'\\') return true;
-    }
+    for (const Subtree& subtree : subtrees_)
+        if (atOrUnder(units, subtree.pieces)) return true;
     return false;
 }
 
@@ -280,9 +317,9 @@ void KeyIndex::endKeyLine(std::string_view line, std::size_t end) {
 bool KeyIndex::kept(std::string_view line) const {
     if (subtrees_.empty()) return true;
     for (const Subtree& subtree : subtrees_) {
-        const Glance seen = subtree.plain.empty() ? Glance::Decode : glance(line, subtree.plain);
+        const Glance seen = subtree.plain ? glance(line, subtree.pieces) : Glance::Decode;
         if (seen == Glance::Under) return true;
-        if (seen == Glance::Decode && decodedUnder(line, subtree.units)) return true;
+        if (seen == Glance::Decode && decodedUnder(line, subtree.pieces)) return true;
     }
     return false;
 }
@@ -291,17 +328,14 @@ bool KeyIndex::kept(std::string_view line) const {
 // subtrees.
 bool KeyIndex::plainlyOutside(std::string_view text) const {
     if (subtrees_.empty() || !allPlain_) return false;
-    // Most key lines part from every subtree within the bytes that the subtrees share.
+    // Most key lines part from every subtree at a letter within the bytes that the subtrees
+    // share: the bytes before it are the same tokens for all of them.
     const std::size_t n = std::min(text.size(), shared_.size());
     std::size_t k = 0;
     while (k < n && kLowerAscii[static_cast<unsigned char>(text[k])] == shared_[k]) ++k;
-    if (k < n) {
-        if (text[k] == '\\') return false;  // an escape, which may spell the byte wanted
-        // Where the second backslash of a pair was wanted, the first began an escape.
-        return shared_[k] != '\\' || !secondOfPair_[k];
-    }
+    if (k < n && text[k] != '\\' && shared_[k] != '\\') return true;
     for (const Subtree& subtree : subtrees_)
-        if (glance(text, subtree.plain, k) != Glance::Outside) return false;
+        if (glance(text, subtree.pieces) != Glance::Outside) return false;
     return true;
 }
 

@@ -34,16 +34,27 @@ const Key* findKey(std::string_view path) {
 
 void misuse(const std::string& what) { state().journal.misuses.push_back(what); }
 
-// Whether `path` lies at or under one of the subtrees last expected (ASCII letters in either
-// case, as findKey compares).
+// Whether `path` lies at or under `subtree`, piece by piece: a piece "*" of the subtree stands for
+// any one piece, the others compare in ASCII letters of either case, as findKey compares.
+bool atOrUnder(std::string_view path, std::string_view subtree) {
+    for (;;) {
+        const std::size_t pathCut = path.find('\\');
+        const std::size_t subtreeCut = subtree.find('\\');
+        const std::string_view piece = subtree.substr(0, subtreeCut);
+        if (piece != "*" && !orvcore::equalsIgnoringAsciiCase(path.substr(0, pathCut), piece))
+            return false;
+        if (subtreeCut == std::string_view::npos) return true;
+        if (pathCut == std::string_view::npos) return false;
+        path.remove_prefix(pathCut + 1);
+        subtree.remove_prefix(subtreeCut + 1);
+    }
+}
+
+// Whether `path` lies at or under one of the subtrees last expected.
 bool expected(std::string_view path) {
     if (!state().expected) return false;
-    for (const std::string& subtree : *state().expected) {
-        if (path.size() < subtree.size() ||
-            !orvcore::equalsIgnoringAsciiCase(path.substr(0, subtree.size()), subtree))
-            continue;
-        if (path.size() == subtree.size() || path[subtree.size()] == '\\') return true;
-    }
+    for (const std::string& subtree : *state().expected)
+        if (atOrUnder(path, subtree)) return true;
     return state().expected->empty();
 }
 

@@ -550,6 +550,44 @@ TEST(HiveIndex, SameIndexFromPiecesOfAnySize) {
     }
 }
 
+struct KeptCase {
+    const char* keyLine;  // as the file holds it, between the brackets
+    const char* path;     // the path looked up
+    bool kept;
+};
+
+// A hive of the cases' key lines, indexed for `subtrees` in pieces of several sizes: each case's
+// key is kept or not as it says, and a key kept is found as the index of every key finds it.
+template <std::size_t N>
+void expectKeptAsEveryKeyIndexFinds(const std::vector<std::string_view>& subtrees,
+                                    const KeptCase (&cases)[N]) {
+    std::string hive = "WINE REGISTRY Version 2\n";
+    for (std::size_t i = 0; i < N; ++i)
+        hive += std::string("[") + cases[i].keyLine + "] 1\n\"which\"=dword:" + std::to_string(i) +
+                "\n";
+    const winehive::KeyIndex every(hive);
+    const auto read = winehive::KeyIndex::inMemory(hive);
+    for (const std::size_t pieceSize :
+         {std::size_t{1}, std::size_t{5}, std::size_t{64}, hive.size()}) {
+        winehive::KeyIndex some(subtrees);
+        for (std::size_t at = 0; at < hive.size(); at += pieceSize)
+            some.add(std::string_view(hive).substr(at, pieceSize));
+        some.finish();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.keyLine) + " in pieces of " + std::to_string(pieceSize));
+            const auto all = every.find(c.path, read);
+            ASSERT_TRUE(all.has_value()) << "the index of every key finds it";
+            EXPECT_EQ(some.covers(c.path), c.kept);
+            const auto found = some.find(c.path, read);
+            ASSERT_EQ(found.has_value(), c.kept);
+            if (found) {
+                EXPECT_EQ(found->text, all->text);
+                EXPECT_EQ(found->values, all->values);
+            }
+        }
+    }
+}
+
 // An index told which subtrees it serves keeps every key under them, however its key line spells
 // the path: escapes, bytes beyond ASCII, another letter case. A key it keeps is found exactly as
 // the index of every key finds it; a key it does not keep is one that no lookup of a path in the
@@ -558,11 +596,7 @@ TEST(HiveIndex, SubtreesKeepEveryKeyUnderThemHoweverItIsWritten) {
     const std::vector<std::string_view> subtrees = {
         "System\\CurrentControlSet\\Control\\NetworkProvider\\Order",
         "System\\CurrentControlSet\\Services", "Software\\\xC3\x9Cml\xC3\xA4ut"};
-    const struct {
-        const char* keyLine;  // as the file holds it, between the brackets
-        const char* path;     // the path looked up
-        bool kept;
-    } cases[] = {
+    const KeptCase cases[] = {
         {"System\\\\CurrentControlSet\\\\Services\\\\A\\\\NetworkProvider",
          "System\\CurrentControlSet\\Services\\A\\NetworkProvider", true},
         {"SYSTEM\\\\currentcontrolset\\\\SERVICES\\\\B", "System\\CurrentControlSet\\Services\\b",
@@ -602,31 +636,64 @@ TEST(HiveIndex, SubtreesKeepEveryKeyUnderThemHoweverItIsWritten) {
         {"Software\\\\Classes\\\\CLSID\\\\H", "Software\\Classes\\CLSID\\H", false},
         {"Software\\\\\\x00fcml\\x00e4utx", "Software\\\xC3\x9Cml\xC3\xA4utx", false},
     };
-    std::string hive = "WINE REGISTRY Version 2\n";
-    for (std::size_t i = 0; i < std::size(cases); ++i)
-        hive += std::string("[") + cases[i].keyLine + "] 1\n\"which\"=dword:" + std::to_string(i) +
-                "\n";
-    const winehive::KeyIndex every(hive);
-    const auto read = winehive::KeyIndex::inMemory(hive);
-    for (const std::size_t pieceSize :
-         {std::size_t{1}, std::size_t{5}, std::size_t{64}, hive.size()}) {
-        winehive::KeyIndex some(subtrees);
-        for (std::size_t at = 0; at < hive.size(); at += pieceSize)
-            some.add(std::string_view(hive).substr(at, pieceSize));
-        some.finish();
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.keyLine) + " in pieces of " + std::to_string(pieceSize));
-            const auto all = every.find(c.path, read);
-            ASSERT_TRUE(all.has_value()) << "the index of every key finds it";
-            EXPECT_EQ(some.covers(c.path), c.kept);
-            const auto found = some.find(c.path, read);
-            ASSERT_EQ(found.has_value(), c.kept);
-            if (found) {
-                EXPECT_EQ(found->text, all->text);
-                EXPECT_EQ(found->values, all->values);
-            }
-        }
-    }
+    expectKeptAsEveryKeyIndexFinds(subtrees, cases);
+}
+
+// A piece "*" of a subtree stands for any one piece, an empty one too, however the file spells
+// it; the pieces after it are judged as any other, and a key with more pieces in its place, or
+// fewer after it, is not kept.
+TEST(HiveIndex, AnyPieceOfASubtreeStandsForOnePiece) {
+    const std::vector<std::string_view> subtrees = {
+        "System\\CurrentControlSet\\Control\\NetworkProvider\\Order",
+        "System\\CurrentControlSet\\Services\\*\\NetworkProvider", "Software\\*\\\xC3\x9C",
+        "Hardware\\*"};
+    const KeptCase cases[] = {
+        {"System\\\\CurrentControlSet\\\\Services\\\\A\\\\NetworkProvider",
+         "System\\CurrentControlSet\\Services\\A\\NetworkProvider", true},
+        {"SYSTEM\\\\currentcontrolset\\\\services\\\\b\\\\NETWORKPROVIDER",
+         "System\\CurrentControlSet\\Services\\B\\NetworkProvider", true},
+        {"System\\\\CurrentControlSet\\\\Services\\\\\\\\NetworkProvider",
+         "System\\CurrentControlSet\\Services\\\\NetworkProvider", true},
+        {"System\\\\CurrentControlSet\\\\Services\\\\B\\x41R\\\\NetworkProvider",
+         "System\\CurrentControlSet\\Services\\BAR\\NetworkProvider", true},
+        {"System\\\\CurrentControlSet\\\\Services\\\\\xC3\xBC\\\\NetworkProvider",
+         "System\\CurrentControlSet\\Services\\\xC3\x9C\\NetworkProvider", true},
+        {"System\\\\CurrentControlSet\\\\Services\\\\C\\\\Network\\x50rovider",
+         "System\\CurrentControlSet\\Services\\C\\NetworkProvider", true},
+        {"System\\\\CurrentControlSet\\\\Services\\\\D\\x5cNetworkProvider",
+         "System\\CurrentControlSet\\Services\\D\\NetworkProvider", true},
+        {"System\\\\CurrentControlSet\\\\Services\\\\E\\\\NetworkProvider\\\\Sub",
+         "System\\CurrentControlSet\\Services\\E\\NetworkProvider\\Sub", true},
+        {"software\\\\Vendor\\\\\\x00dc", "Software\\VENDOR\\\xC3\xBC", true},
+        {"Software\\\\\\x00dcber\\\\\xC3\xBC\\\\x",
+         "Software\\\xC3\x9C"
+         "ber\\\xC3\x9C\\X",
+         true},
+        {"Hardware\\\\Any", "Hardware\\any", true},
+        {"hardware\\\\\\\\Sub", "Hardware\\\\Sub", true},
+        {"Hardware\\\\\xC3\xBC", "Hardware\\\xC3\x9C", true},
+        // Not under them: the service's own key, its other keys, a longer piece, two pieces where
+        // "*" stands for one.
+        {"System\\\\CurrentControlSet\\\\Services\\\\A", "System\\CurrentControlSet\\Services\\A",
+         false},
+        {"System\\\\CurrentControlSet\\\\Services", "System\\CurrentControlSet\\Services", false},
+        {"System\\\\CurrentControlSet\\\\Services\\\\A\\\\Parameters",
+         "System\\CurrentControlSet\\Services\\A\\Parameters", false},
+        {"System\\\\CurrentControlSet\\\\Services\\\\A\\\\NetworkProviderX",
+         "System\\CurrentControlSet\\Services\\A\\NetworkProviderX", false},
+        {"System\\\\CurrentControlSet\\\\Services\\\\A\\\\B\\\\NetworkProvider",
+         "System\\CurrentControlSet\\Services\\A\\B\\NetworkProvider", false},
+        {"System\\\\CurrentControlSet\\\\Services\\\\G\\\\Network\\x50rovidex",
+         "System\\CurrentControlSet\\Services\\G\\NetworkProvidex", false},
+        {"System\\\\CurrentControlSet\\\\Services\\\\\xC3\xBC\\\\Enum",
+         "System\\CurrentControlSet\\Services\\\xC3\x9C\\Enum", false},
+        {"System\\\\CurrentControlSet\\\\Services\\\\H\\x5c\\x5cNetworkProvider",
+         "System\\CurrentControlSet\\Services\\H\\\\NetworkProvider", false},
+        {"Software\\\\X\\\\Y\\\\\\x00dc", "Software\\X\\Y\\\xC3\x9C", false},
+        {"Software\\\\\\x00dc", "Software\\\xC3\x9C", false},
+        {"Hardware", "Hardware", false},
+    };
+    expectKeptAsEveryKeyIndexFinds(subtrees, cases);
 }
 
 TEST(Utf16, ToUtf8) {
