@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,9 +29,6 @@ static_assert(winehive::kUtf8BytesPerUnit <= registry::kMaxBytesPerCharacter,
 
 constexpr const char* kHiveFile = "/system.reg";
 constexpr const char* kDefaultPrefix = "/.wine";
-
-// Real machine hives are a few megabytes; a file far larger than that is not a hive to read.
-constexpr off_t kHiveSizeLimit = off_t{256} * 1024 * 1024;
 
 // Where Wine keeps the machine hive, or nullopt when neither variable names a place. Wine refuses
 // to start with a WINEPREFIX that is not an absolute path, so such a prefix holds no registry.
@@ -81,8 +80,11 @@ std::shared_ptr<const Hive> readHive(const std::vector<std::string_view>& subtre
     hive->file.reset(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!hive->file) return nullptr;
     struct stat info {};
+    // A hive of any size is read: the index keeps only the keys it may be asked for, so the
+    // reading's memory does not grow with the file. Only a build whose offsets are narrower than
+    // the file's (none of 64 bits) cannot count its bytes.
     if (::fstat(hive->file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
-        info.st_size > kHiveSizeLimit)
+        static_cast<std::uintmax_t>(info.st_size) > std::numeric_limits<std::size_t>::max())
         return nullptr;
     const auto size = static_cast<std::size_t>(info.st_size);
 
@@ -152,13 +154,15 @@ void expectKeysUnder(std::initializer_list<std::string_view> subtrees) {
 Key openMachineKey(const char* given) {
     const std::string path = joinedOnce(given);
     std::shared_ptr<const Hive> hive = currentHive().lock();
-    // A key that the hive being read does not index takes a reading of its own: of the subtrees
-    // expected when it lies in one of them, of every key otherwise.
+    // A key that the hive being read does not index takes a reading of its own, of the subtrees
+    // expected and of the key itself when it lies outside them (or when nothing is expected): a
+    // reading never keeps every key of the hive.
     if (hive != nullptr && !hive->keys.covers(path)) hive = nullptr;
     if (hive == nullptr) {
         std::vector<std::string_view> subtrees(expectedSubtrees().begin(),
                                                expectedSubtrees().end());
-        if (!winehive::KeyIndex(subtrees).covers(path)) subtrees.clear();
+        if (subtrees.empty() || !winehive::KeyIndex(subtrees).covers(path))
+            subtrees.push_back(path);
         hive = readHive(subtrees);
         if (hive == nullptr) return Key();
         currentHive() = hive;

@@ -89,6 +89,35 @@ expect_run 0 "$heading
   Name: plain
 " ""
 
+# A hive of any size is listed: the reader keeps only the keys the listing opens, so its memory
+# does not grow with the file. The hive's 320 MiB are nearly all a hole after its header (a
+# sparse file: nothing of it is written to disk, and reading it costs no disk either); the keys
+# follow it.
+case_name "a hive of 320 MiB"
+{
+    echo 'WINE REGISTRY Version 2'
+    echo ';; All keys relative to REGISTRY\\Machine'
+} >"$WINEPREFIX/system.reg"
+truncate -s 320M "$WINEPREFIX/system.reg"
+{
+    echo
+    echo "[$order_key] 1"
+    echo '"ProviderOrder"="Far"'
+    echo "[$services\\\\Far\\\\NetworkProvider] 1"
+    echo '"Name"="at the end of a large hive"'
+} >>"$WINEPREFIX/system.reg"
+# A file system without holes has written the whole file: then the case is left out.
+if (($(du -k "$WINEPREFIX/system.reg" | cut -f 1) > 65536)); then
+    echo "note: $work holds no sparse files; the case of a large hive is skipped"
+else
+    orv /d
+    expect_run 0 "$heading
+
+  Name: at the end of a large hive
+" ""
+fi
+rm -f "$WINEPREFIX/system.reg"
+
 # A hive that changes under the listing: cut to 4096 bytes and written anew, in place, over and
 # over while runs of /d read it. Each run must end with a listing (exit 0) or exit 20, never by
 # a signal. The hive is large, and its Order values name many services, so that a run reads it
