@@ -95,7 +95,9 @@ private:
     };
     std::vector<Subtree> subtrees_;  // none: every key
     bool allPlain_ = true;           // every subtree is plain
-    std::string shared_;  // the bytes that every plain spelling begins with (wine_hive_index.cpp)
+    std::string shared_;             // the bytes that every plain spelling begins with
+    std::string sharedCase_;         // 0x20 where shared_ has a letter (wine_hive_index.cpp)
+    std::size_t sharedPieces_ = 0;   // the pieces that shared_ spells
     std::vector<Key> keys_;  // in the order of the file; once finished, by hash (then by begin)
     std::size_t read_ = 0;   // bytes added so far
     bool blanksSinceLineStart_ = true;  // nothing but blanks since the last line start

@@ -1,6 +1,7 @@
 // The index of a hive's keys: made in one pass over the file as it is read, then looked up
 // without change.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "orvcore/ascii.h"
@@ -111,15 +112,17 @@ enum class Glance { Outside, Under, Decode, Unfinished };
 // be judged (Decode). A byte above 127 elsewhere stands for a unit that folds to no ASCII letter,
 // so it never spells a unit of a piece; a line end or a NUL before the ']' leaves the line
 // without a key.
-Glance glance(std::string_view text, const std::vector<PathPiece>& subtree) {
-    std::size_t k = 0;
+// The glance may start at the piece `from`, at byte `k`, when the bytes before it (with the
+// separator after them) are known to spell the pieces before it plainly.
+Glance glance(std::string_view text, const std::vector<PathPiece>& subtree, std::size_t from = 0,
+              std::size_t k = 0) {
     // At a backslash: Under/Outside's separator, the first of a pair, or an escape.
     const auto pairAt = [&text](std::size_t at) {
         if (at + 1 == text.size()) return Glance::Unfinished;
         return text[at + 1] == '\\' ? Glance::Under : Glance::Decode;
     };
-    for (std::size_t p = 0; p < subtree.size(); ++p) {
-        if (p > 0) {
+    for (std::size_t p = from; p < subtree.size(); ++p) {
+        if (p > from) {
             if (k == text.size()) return Glance::Unfinished;
             if (text[k] != '\\') return Glance::Outside;  // a longer piece, or the key's end
             const Glance pair = pairAt(k);
@@ -201,24 +204,25 @@ KeyIndex::KeyIndex(const std::vector<std::string_view>& subtrees) {
         allPlain_ = allPlain_ && subtree.plain;
         subtrees_.push_back(std::move(subtree));
     }
-    // The bytes that every plain spelling begins with, as far as the first "*": in lower case,
-    // with its backslashes doubled, as the file spells a path plainly.
+    // The pieces that every subtree begins with and has more after (none is "*"), spelled
+    // plainly: in lower case, each followed by the doubled backslash before the next.
     if (!allPlain_ || subtrees_.empty()) return;
-    for (std::size_t i = 0; i < subtrees_.size(); ++i) {
-        std::string spelling;
-        for (const PathPiece& piece : subtrees_[i].pieces) {
-            if (&piece != &subtrees_[i].pieces.front()) spelling += "\\\\";
-            if (piece.any) break;
-            spelling += piece.plain;
+    const std::vector<PathPiece>& front = subtrees_.front().pieces;
+    for (;; ++sharedPieces_) {
+        bool all = true;
+        for (const Subtree& subtree : subtrees_) {
+            const auto& pieces = subtree.pieces;
+            all = all && sharedPieces_ + 1 < pieces.size() && !pieces[sharedPieces_].any &&
+                  !front[sharedPieces_].any &&
+                  pieces[sharedPieces_].plain == front[sharedPieces_].plain;
         }
-        if (i == 0) {
-            shared_ = spelling;
-            continue;
-        }
-        std::size_t k = 0;
-        while (k < shared_.size() && k < spelling.size() && spelling[k] == shared_[k]) ++k;
-        shared_.resize(k);
+        if (!all) break;
+        shared_ += front[sharedPieces_].plain;
+        shared_ += "\\\\";
     }
+    // 0x20 over each letter: a byte ORed with it is the letter in lower case when it was the
+    // letter in either case, and never otherwise.
+    for (const char c : shared_) sharedCase_ += c >= 'a' && c <= 'z' ? '\x20' : '\0';
 }
 
 bool KeyIndex::covers(std::string_view path) const {
@@ -329,13 +333,26 @@ bool KeyIndex::kept(std::string_view line) const {
 bool KeyIndex::plainlyOutside(std::string_view text) const {
     if (subtrees_.empty() || !allPlain_) return false;
     // Most key lines part from every subtree at a letter within the bytes that the subtrees
-    // share: the bytes before it are the same tokens for all of them.
+    // share: the bytes before it are the same tokens for all of them. The bytes are compared
+    // eight at a time while they are the same.
     const std::size_t n = std::min(text.size(), shared_.size());
     std::size_t k = 0;
+    for (std::uint64_t t, c, want; k + 8 <= n; k += 8) {
+        std::memcpy(&t, text.data() + k, 8);
+        std::memcpy(&c, sharedCase_.data() + k, 8);
+        std::memcpy(&want, shared_.data() + k, 8);
+        if ((t | c) != want) break;
+    }
     while (k < n && kLowerAscii[static_cast<unsigned char>(text[k])] == shared_[k]) ++k;
     if (k < n && text[k] != '\\' && shared_[k] != '\\') return true;
-    for (const Subtree& subtree : subtrees_)
-        if (glance(text, subtree.pieces) != Glance::Outside) return false;
+    // All of the shared pieces: each subtree is glanced at from the piece after them.
+    const bool whole = k == shared_.size();
+    if (k == n && !whole) return false;  // the piece ends before the shared bytes do
+    for (const Subtree& subtree : subtrees_) {
+        const Glance seen =
+            whole ? glance(text, subtree.pieces, sharedPieces_, k) : glance(text, subtree.pieces);
+        if (seen != Glance::Outside) return false;
+    }
     return true;
 }
 
