@@ -1,8 +1,14 @@
 /* Fills the keyring of the session's Secret Service with default logons as the command stores
    them (same schema, attributes and label): systems PREFIX0000, PREFIX0001, ... with user ID U.
    It speaks to the service on its own, not through the command, so that preparing a run costs
-   the same whatever the command's vault does. Stores go out 64 at a time.
-     bench_fill_logons PREFIX COUNT */
+   the same whatever the command's vault does.
+     bench_fill_logons PREFIX COUNT
+
+   A service answers one store after another, and each takes longer as the keyring grows (it
+   rewrites its file for each), so a store sent behind many others waits for all of them. The
+   stores in flight are as many as the service answers in kBudgetSeconds, at the pace of its last
+   answers (never more than kMostInFlight): the last store sent is answered well within
+   libsecret's call timeout (25 s) however large the keyring is. */
 #include <libsecret/secret.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,13 +18,23 @@ static const SecretSchema schema = {
     SECRET_SCHEMA_NONE,
     {{"system", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"user", SECRET_SCHEMA_ATTRIBUTE_STRING}}};
 
-enum { kInFlight = 64 };
+enum { kMostInFlight = 64 };
+static const double kBudgetSeconds = 5.0;
 
 static const char* prefix;
 static long count, sent, answered, failed;
+static double pace;       /* seconds between answers, smoothed; 0 until the second answer */
+static gint64 lastAnswer; /* monotonic microseconds */
 static GMainLoop* loop;
 
 static void send_next(void);
+
+/* How many stores may be in flight now. */
+static long window(void) {
+    if (pace <= 0) return kMostInFlight;
+    const double fits = kBudgetSeconds / pace;
+    return fits < 1 ? 1 : fits > kMostInFlight ? kMostInFlight : (long)fits;
+}
 
 static void stored(GObject* source, GAsyncResult* result, gpointer data) {
     GError* error = NULL;
@@ -29,10 +45,14 @@ static void stored(GObject* source, GAsyncResult* result, gpointer data) {
         g_error_free(error);
     }
     ++answered;
-    if (sent < count)
-        send_next();
-    else if (answered == count)
-        g_main_loop_quit(loop);
+    const gint64 now = g_get_monotonic_time();
+    if (lastAnswer != 0) {
+        const double gap = (double)(now - lastAnswer) / 1e6;
+        pace = pace <= 0 ? gap : 0.8 * pace + 0.2 * gap;
+    }
+    lastAnswer = now;
+    while (sent < count && sent - answered < window()) send_next();
+    if (answered == count) g_main_loop_quit(loop);
 }
 
 static void send_next(void) {
@@ -59,8 +79,11 @@ int main(int argc, char* argv[]) {
     count = strtol(argv[2], NULL, 10);
     if (count <= 0) return 0;
     loop = g_main_loop_new(NULL, FALSE);
-    while (sent < count && sent < kInFlight) send_next();
+    /* The first stores find a small keyring: a few, until the service's pace is known. */
+    while (sent < count && sent < 4) send_next();
     g_main_loop_run(loop);
     g_main_loop_unref(loop);
+    if (failed != 0)
+        fprintf(stderr, "bench_fill_logons: %ld of %ld stores failed\n", failed, count);
     return failed == 0 ? 0 : 1;
 }

@@ -1,20 +1,25 @@
 #!/usr/bin/env python3
 """Makes a large machine hive for the listing's benchmarks from a real one.
 
-    make_hive.py SOURCE SIZE_MIB OUT
+    make_hive.py SOURCE SIZE_MIB OUT [SERVICES_SHARE]
 
 OUT holds every key of SOURCE, with filler keys added until the file is SIZE_MIB MiB, spread the
 way an installed machine gathers them: most under Software\\Classes (class and interface
 registrations, type libraries, file types), some under other software and under
 System\\CurrentControlSet\\Control (device classes), and some thousands under
 System\\CurrentControlSet\\Services (services with their parameters, beside the keys that the
-listing opens). The keys that the provider listing reads (the provider order and each provider's
+listing opens). With SERVICES_SHARE (a fraction, 0.2 for a fifth) the keys under Services take
+that share of the file's bytes instead, as in the SYSTEM hive of a machine with many drivers,
+where they are its largest part. It prints the share of the bytes that lie under Services. The keys that the provider listing reads (the provider order and each provider's
 NetworkProvider key) are moved to the end, where a reader that walks the file meets them last.
 So a reader that passes over keys by their path still meets filler where the listing looks."""
 import re
 import sys
 
+if len(sys.argv) not in (4, 5):
+    sys.exit("usage: make_hive.py SOURCE SIZE_MIB OUT [SERVICES_SHARE]")
 source, size_mib, out = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+share = float(sys.argv[4]) if len(sys.argv) == 5 else None
 target = int(size_mib * 1024 * 1024)
 
 with open(source, encoding="utf-8", errors="surrogateescape", newline="") as f:
@@ -26,6 +31,7 @@ if not starts:
     sys.exit(f"make_hive.py: {source} holds no keys")
 header = text[: starts[0]]
 sections = [text[a:b] for a, b in zip(starts, starts[1:] + [len(text)])]
+under_services = re.compile(r"^\[System\\\\CurrentControlSet\\\\Services\\\\", re.IGNORECASE)
 wanted = re.compile(r"^\[[^\]]*\\\\(NetworkProvider|Order)\]", re.IGNORECASE)
 listed = [s for s in sections if wanted.match(s)]
 others = [s for s in sections if not wanted.match(s)]
@@ -98,13 +104,26 @@ def service(n, i):
     )
 
 
+def size(text):
+    return len(text.encode("utf-8", "surrogateescape"))
+
+
 with open(out, "w", encoding="utf-8", errors="surrogateescape", newline="") as f:
     written = f.write(header) + sum(f.write(s) for s in others)
-    tail = sum(len(s.encode("utf-8", "surrogateescape")) for s in listed)
+    in_services = sum(size(s) for s in sections if under_services.match(s))
+    tail = sum(size(s) for s in listed)
     i = services = 0
     while written + tail < target:
         slot = i % 100
-        if slot < 80:
+        if share is not None:
+            # Services while they are short of their share, the mix without them otherwise.
+            if in_services < share * (written + tail):
+                key = service(services, i)
+                services += 1
+                in_services += size(key)
+            else:
+                key = (classes, software, device_class)[0 if slot < 84 else 1 if slot < 95 else 2](i)
+        elif slot < 80:
             key = classes(i)
         elif slot < 90:
             key = software(i)
@@ -113,7 +132,10 @@ with open(out, "w", encoding="utf-8", errors="surrogateescape", newline="") as f
         else:
             key = service(services, i)
             services += 1
+            in_services += size(key)
         written += f.write(key)
         i += 1
     for s in listed:
         f.write(s)
+    written += tail
+print(f"{in_services / written * 100:.0f}")
