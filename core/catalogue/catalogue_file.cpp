@@ -13,6 +13,7 @@
 #include <limits.h>
 #include <locale.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -47,23 +48,41 @@ std::string catalogueFileName(const std::string& name) {
     return name.substr(0, stem) + ".cat";
 }
 
-// The folder of the file that holds this library's code, with every symbolic link resolved.
+// The folder of the file that holds this library's code, as the loader named it.
 //
 // The address asked about is that of this function: it is internal to the library, so it can only
 // lie in the library's own code. An exported object would not do: an executable that uses one
 // gets its own copy of it at link time (a copy relocation), and asking about that copy names the
 // executable, not the library.
-std::string libraryFolder() {
+std::string loadedFolder() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&libraryFolder), &info) == 0 || info.dli_fname == nullptr)
+    if (dladdr(reinterpret_cast<void*>(&loadedFolder), &info) == 0 || info.dli_fname == nullptr)
         return {};
     const std::string path = info.dli_fname;
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return {};
+    return path.substr(0, slash);
+}
+
+// `loaded` with every symbolic link resolved, or empty.
+std::string realFolder(const std::string& loaded) {
     char resolved[PATH_MAX];
-    if (realpath(path.substr(0, slash).c_str(), resolved) == nullptr) return {};
+    if (loaded.empty() || realpath(loaded.c_str(), resolved) == nullptr) return {};
     return resolved;
 }
+
+#ifdef ORV_INSTALL_LIBDIR
+// Whether the library was loaded from the folder it is installed in (under any name of it: the
+// loader's cache may name /lib for /usr/lib). Its data then lies where the install put it, and
+// nothing of the path needs resolving.
+bool loadedWhereInstalled(const std::string& loaded) {
+    struct stat here {};
+    struct stat installed {};
+    return !loaded.empty() && stat(loaded.c_str(), &here) == 0 &&
+           stat(ORV_INSTALL_LIBDIR, &installed) == 0 && here.st_dev == installed.st_dev &&
+           here.st_ino == installed.st_ino;
+}
+#endif
 
 // `folder` (absolute, no symbolic links in it) joined with the relative path `relative`, with
 // "." and ".." taken out. Exact: a ".." only ever steps out of a real folder of `folder`.
@@ -198,17 +217,31 @@ const LoadedCatalogue& load(const std::string& name) {
     const std::string file = catalogueFileName(name);
     const Wanted wanted = file.empty() ? Wanted{} : wantedFiles(file, environment);
     cache = LoadedCatalogue{std::move(key), false, {}, name};
-    const std::string folder = libraryFolder();
-    if (file.empty() || folder.empty()) return cache;
+    if (file.empty()) return cache;
+    const std::string loaded = loadedFolder();
+#ifdef ORV_INSTALL_LIBDIR
+    const bool whereInstalled = loadedWhereInstalled(loaded);
+#else
+    const bool whereInstalled = false;
+#endif
+    const std::string folder = whereInstalled ? std::string() : realFolder(loaded);
+    if (!whereInstalled && folder.empty()) return cache;
     cache.where.clear();
     for (const std::string& one : wanted.files) {
         const bool english = &one == &wanted.files.back();
-        // Beside the library is where the build tree has it; the data folder is where the install
-        // puts it.
-        std::vector<std::string> candidates{joinPath(folder, one)};
-        const std::string installed =
-            joinPath(folder, std::string(ORV_CATALOGUE_RELDIR) + "/" + one);
-        if (installed != candidates.front()) candidates.push_back(installed);
+        // Where the install put it, for a library loaded from where the install put it; else
+        // beside the library, where the build tree has it, and then the data folder as the
+        // install lays it out relative to the library (a tree moved or installed elsewhere).
+        std::vector<std::string> candidates;
+#ifdef ORV_CATALOGUE_DIR
+        if (whereInstalled) candidates.push_back(std::string(ORV_CATALOGUE_DIR) + "/" + one);
+#endif
+        if (!whereInstalled) {
+            candidates.push_back(joinPath(folder, one));
+            const std::string installed =
+                joinPath(folder, std::string(ORV_CATALOGUE_RELDIR) + "/" + one);
+            if (installed != candidates.front()) candidates.push_back(installed);
+        }
         for (const std::string& path : candidates) {
             SmallFileRead read = readSmallFile(path, kCatalogueFileLimit);
             if (read.result == SmallFile::Read &&
