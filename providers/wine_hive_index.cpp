@@ -26,6 +26,20 @@ constexpr struct LowerAscii {
     char operator[](unsigned char b) const { return byte[b]; }
 } kLowerAscii;
 
+// What a byte of a key line is to a piece that "*" stands for: most are part of it.
+constexpr struct AnyPieceByte {
+    static constexpr unsigned char kPart = 0, kEnd = 1, kLineEnd = 2, kBeyondAscii = 3;
+    unsigned char kind[256];
+    constexpr AnyPieceByte() : kind() {
+        for (int b = 0x80; b < 256; ++b) kind[b] = kBeyondAscii;
+        kind[static_cast<unsigned char>(']')] = kEnd;
+        kind[static_cast<unsigned char>('\\')] = kEnd;
+        kind[static_cast<unsigned char>('\n')] = kLineEnd;
+        kind[0] = kLineEnd;
+    }
+    unsigned char operator[](unsigned char b) const { return kind[b]; }
+} kAnyPieceByte;
+
 // Walks the path of the key line whose '[' is just before `pos`, decoded and folded as key names
 // are compared (foldKeyUnit), handing each UTF-16 unit to `sink`. False when the line ends before
 // its ']'.
@@ -111,9 +125,8 @@ enum class Glance { Outside, Under, Decode, Unfinished };
 // escape, or a byte above 127 in a piece that "*" stands for, is met, the line must be decoded to
 // be judged (Decode). A byte above 127 elsewhere stands for a unit that folds to no ASCII letter,
 // so it never spells a unit of a piece; a line end or a NUL before the ']' leaves the line
-// without a key.
-// The glance may start at the piece `from`, at byte `k`, when the bytes before it (with the
-// separator after them) are known to spell the pieces before it plainly.
+// without a key. The glance may start at the piece `from`, at byte `k`, when the bytes before it
+// (with the separator after them) are known to spell the pieces before it plainly.
 Glance glance(std::string_view text, const std::vector<PathPiece>& subtree, std::size_t from = 0,
               std::size_t k = 0) {
     // At a backslash: Under/Outside's separator, the first of a pair, or an escape.
@@ -130,25 +143,29 @@ Glance glance(std::string_view text, const std::vector<PathPiece>& subtree, std:
             k += 2;
         }
         if (subtree[p].any) {
-            for (;; ++k) {
-                if (k == text.size()) return Glance::Unfinished;
-                const auto c = static_cast<unsigned char>(text[k]);
-                if (c == '\n' || c == '\0') return Glance::Outside;
-                if (c == ']' || c == '\\') break;
-                if (c >= 0x80) return Glance::Decode;
-            }
-            continue;
-        }
-        for (const char want : subtree[p].plain) {
+            while (k < text.size() &&
+                   kAnyPieceByte[static_cast<unsigned char>(text[k])] == AnyPieceByte::kPart)
+                ++k;
             if (k == text.size()) return Glance::Unfinished;
-            const char c = text[k];
-            if (c == '\\') {
-                // A pair ends the key's piece before the subtree's: outside.
-                const Glance pair = pairAt(k);
-                return pair == Glance::Under ? Glance::Outside : pair;
+            switch (kAnyPieceByte[static_cast<unsigned char>(text[k])]) {
+                case AnyPieceByte::kLineEnd:
+                    return Glance::Outside;
+                case AnyPieceByte::kBeyondAscii:
+                    return Glance::Decode;
+                default:
+                    continue;  // the piece's end
             }
-            if (kLowerAscii[static_cast<unsigned char>(c)] != want) return Glance::Outside;
-            ++k;
+        }
+        const std::string& plain = subtree[p].plain;
+        const std::size_t stop = std::min(text.size(), k + plain.size());
+        std::size_t i = 0;
+        while (k < stop && kLowerAscii[static_cast<unsigned char>(text[k])] == plain[i]) ++k, ++i;
+        if (i < plain.size()) {
+            if (k == text.size()) return Glance::Unfinished;
+            if (text[k] != '\\') return Glance::Outside;
+            // A pair ends the key's piece before the subtree's: outside.
+            const Glance pair = pairAt(k);
+            return pair == Glance::Under ? Glance::Outside : pair;
         }
     }
     if (k == text.size()) return Glance::Unfinished;
