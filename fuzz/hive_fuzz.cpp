@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,65 @@ void enumerateKey(std::string_view hive, std::size_t start) {
     }
 }
 
+// Paths that the hive's own key lines spell plainly (pieces joined by doubled backslashes, no
+// other escape), as find() takes them, so that an index of some subtrees is checked against keys
+// the hive holds, not only against the path the input names. At most `most` of them.
+std::vector<std::string> keyLinePaths(std::string_view hive, std::size_t most) {
+    std::vector<std::string> paths;
+    for (std::size_t at = 0; at < hive.size() && paths.size() < most;) {
+        std::size_t end = hive.find('\n', at);
+        if (end == std::string_view::npos) end = hive.size();
+        std::string_view line = hive.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        if (line.empty() || line.front() != '[') continue;
+        const std::size_t close = line.find(']');
+        if (close == std::string_view::npos) continue;
+        std::string path;
+        bool plain = true;
+        for (std::size_t k = 1; k < close && plain; ++k) {
+            if (line[k] != '\\') {
+                path += line[k];
+            } else if (k + 1 < close && line[k + 1] == '\\') {
+                path += '\\';
+                ++k;
+            } else {
+                plain = false;
+            }
+        }
+        if (plain) paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+// The same key, or none, from both indexes.
+bool sameKey(const std::optional<winehive::KeyIndex::Found>& a,
+             const std::optional<winehive::KeyIndex::Found>& b) {
+    return a.has_value() == b.has_value() && (!a || (a->text == b->text && a->values == b->values));
+}
+
+// An index of `subtrees`, made from the hive in pieces of `pieceSize`, finds each of `paths` that
+// they cover as `every` (the index of every key) finds it, and none that they do not cover.
+void checkSubtreeIndex(std::string_view hive, std::size_t pieceSize,
+                       const std::vector<std::string_view>& subtrees,
+                       const winehive::KeyIndex& every,
+                       const std::vector<std::string_view>& paths) {
+    winehive::KeyIndex some(subtrees);
+    for (std::size_t at = 0; at < hive.size(); at += pieceSize)
+        some.add(hive.substr(at, pieceSize));
+    some.finish();
+    const auto read = winehive::KeyIndex::inMemory(hive);
+    for (const std::string_view path : paths) {
+        const auto found = some.find(path, read);
+        if (!some.covers(path)) {
+            if (found) fault("a key found outside the subtrees of the index");
+        } else if (!sameKey(found, every.find(path, read))) {
+            fault("a key under the subtrees found otherwise than by the index of every key");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -122,12 +182,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pieces.finish();
     const auto again = pieces.find(path, winehive::KeyIndex::inMemory(hive));
     const auto first = keys.find(path, winehive::KeyIndex::inMemory(hive));
-    if (again.has_value() != first.has_value() ||
-        (again && (again->text != first->text || again->values != first->values)))
-        fault("a key found otherwise when the hive comes in pieces");
+    if (!sameKey(again, first)) fault("a key found otherwise when the hive comes in pieces");
     // An index of some subtrees only finds each path they cover as the index of every key does,
     // and no other: of the path's first piece, its first two pieces, the path with its second
-    // piece standing for any one ("*"), and the keys the listing opens.
+    // piece standing for any one ("*"), and the keys the listing opens. The listing's subtrees
+    // are checked against the paths of the hive's plain key lines too, and against each of those
+    // with the input's path in place of its fourth piece (where a provider key has the service's
+    // name).
     const std::size_t firstPiece = path.find('\\');
     const std::size_t secondPiece =
         firstPiece == std::string_view::npos ? firstPiece : path.find('\\', firstPiece + 1);
@@ -147,19 +208,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                     {services},
                                                                     {anySecond, providers, order},
                                                                     {providers, order}};
-    for (const auto& subtrees : subtreeSets) {
-        winehive::KeyIndex some(subtrees);
-        for (std::size_t at = 0; at < hive.size(); at += pieceSize)
-            some.add(hive.substr(at, pieceSize));
-        some.finish();
-        const auto found = some.find(path, winehive::KeyIndex::inMemory(hive));
-        if (!some.covers(path)) {
-            if (found) fault("a key found outside the subtrees of the index");
-        } else if (found.has_value() != first.has_value() ||
-                   (found && (found->text != first->text || found->values != first->values))) {
-            fault("a key under the subtrees found otherwise than by the index of every key");
-        }
+    for (const auto& subtrees : subtreeSets)
+        checkSubtreeIndex(hive, pieceSize, subtrees, keys, {path});
+    std::vector<std::string> lines = keyLinePaths(hive, 32);
+    const std::size_t plainLines = lines.size();
+    for (std::size_t i = 0; i < plainLines; ++i) {
+        // "System\CurrentControlSet\Services\NAME\..." with the input's path as NAME.
+        const std::string line = lines[i];
+        std::size_t cut = 0;  // the backslash before the fourth piece
+        int separators = 0;
+        for (std::size_t k = 0; k < line.size() && separators < 3; ++k)
+            if (line[k] == '\\') cut = k, ++separators;
+        if (separators < 3) continue;
+        const std::size_t next = line.find('\\', cut + 1);
+        lines.push_back(line.substr(0, cut + 1) + std::string(path) +
+                        (next == std::string::npos ? std::string() : line.substr(next)));
     }
+    const std::vector<std::string_view> linePaths(lines.begin(), lines.end());
+    checkSubtreeIndex(hive, pieceSize, {services}, keys, linePaths);
+    checkSubtreeIndex(hive, pieceSize, {providers, order}, keys, linePaths);
     if (!utf8::isValid(winehive::utf16ToUtf8(hive))) fault("UTF-16 that gives invalid UTF-8");
     return 0;
 }
