@@ -21,6 +21,45 @@ check_contains "liborvcore from the tree" "$tree/" "$INSTALLED_CORE"
 installed=$tree/share/orvane/orvcomsg.cat
 check "the catalogue is in the tree's data folder" yes "$([[ -f $installed ]] && echo yes)"
 
+# The tree's command started as users start it: by its bare name, found through PATH, and
+# through symbolic links, to the command from another folder and to the tree's own folder, each
+# by path and by name. Every way finds the tree's library and catalogue: the usage text shows
+# whole, and a refusal shows its message.
+case_name "the tree's command through PATH and symbolic links"
+links=$E2E_RUNS/links
+mkdir -p "$links/bin"
+ln -s "$ORVLOGON" "$links/bin/orvlogon"
+ln -s "$tree" "$links/tree"
+# A command without a RUNPATH, outside /usr, is told where its library is: through the link to
+# the tree when it is started through that link.
+command_env=() linked_env=()
+if ! readelf -d "$ORVLOGON" | grep -q '(RUNPATH)' && [[ $tree != /usr ]]; then
+    command_env=("LD_LIBRARY_PATH=$INSTALLED_LIBDIR")
+    linked_env=("LD_LIBRARY_PATH=$links/tree/${INSTALLED_LIBDIR#"$tree"/}")
+fi
+# way HOW FOLDER NAME [VAR=VALUE...]: runs NAME with FOLDER first in PATH, from another folder.
+way() {
+    local how=$1 folder=$2 name=$3 out err
+    shift 3
+    (cd "$links" && env "$@" PATH="$folder:$PATH" timeout 60 "$name" \
+        >"$E2E_RUNS/way.out" 2>"$E2E_RUNS/way.err" </dev/null)
+    check "exit code of the usage text, $how" 0 "$?"
+    read_exact out "$E2E_RUNS/way.out"
+    read_exact err "$E2E_RUNS/way.err"
+    check "usage text, $how" "$usage" "$out"
+    check "standard error of the usage text, $how" "" "$err"
+    (cd "$links" && env "$@" PATH="$folder:$PATH" timeout 60 "$name" sys1 /x \
+        >/dev/null 2>"$E2E_RUNS/way.err" </dev/null)
+    check "exit code of the refusal, $how" 20 "$?"
+    read_exact err "$E2E_RUNS/way.err"
+    check "message 87, $how" "$(MSG_87 /x)"$'\n' "$err"
+}
+way "through PATH" "$(dirname "$ORVLOGON")" orvlogon "${command_env[@]}"
+way "through a link to the command, by path" /nonexistent "$links/bin/orvlogon" "${command_env[@]}"
+way "through a link to the command, through PATH" "$links/bin" orvlogon "${command_env[@]}"
+way "through a link to the tree, by path" /nonexistent "$links/tree/bin/orvlogon" "${linked_env[@]}"
+way "through a link to the tree, through PATH" "$links/tree/bin" orvlogon "${linked_env[@]}"
+
 # A copy of the tree's files (same layout) without the catalogue, run from a folder that holds a
 # good one: nothing is taken from the current folder, and the stand-in names the files looked for
 # and the insert.
