@@ -90,15 +90,15 @@ expect_run 0 "$heading
 " ""
 
 # A hive of any size is listed: the reader keeps only the keys the listing opens, so its memory
-# does not grow with the file. The hive's 320 MiB are nearly all a hole after its header (a
-# sparse file: nothing of it is written to disk, and reading it costs no disk either); the keys
-# follow it.
-case_name "a hive of 320 MiB"
+# does not grow with the file. The hive's 500 MiB (twice what the reader once refused without a
+# word) are nearly all a hole after its header (a sparse file: nothing of it is written to disk,
+# and reading it costs no disk either); the keys follow it.
+case_name "a hive of 500 MiB"
 {
     echo 'WINE REGISTRY Version 2'
     echo ';; All keys relative to REGISTRY\\Machine'
 } >"$WINEPREFIX/system.reg"
-truncate -s 320M "$WINEPREFIX/system.reg"
+truncate -s 500M "$WINEPREFIX/system.reg"
 {
     echo
     echo "[$order_key] 1"
