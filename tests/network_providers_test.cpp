@@ -331,6 +331,17 @@ TEST(ListingOpens, EachItemAtItsOwnPathAndNothingForTooLongItems) {
     EXPECT_EQ(listing.journal.missedPaths, std::vector<std::string>{provider("")});
 }
 
+// An item that holds a backslash opens the key its pieces name, one level deeper than a service's
+// provider key, and is listed like any other.
+TEST(ListingOpens, AnItemWithABackslashOpensTheKeyOfItsPieces) {
+    const Listing listing = list({{kOrder, order({"A\\B,C\\"})},
+                                  {provider("A\\B"), namedProvider("Deeper", "d")},
+                                  {provider("C\\"), namedProvider("Empty piece", "e")}});
+    EXPECT_EQ(listing.result, 0);
+    EXPECT_EQ(listing.output, block("Deeper", "d") + block("Empty piece", "e"));
+    expectEveryKeyClosedOnce(listing.journal);
+}
+
 TEST(ListingOpens, NothingButTheOrderKeyWhenItIsMissing) {
     const Listing listing = list({});
     EXPECT_EQ(listing.result, 20);

@@ -35,12 +35,21 @@ const Key* findKey(std::string_view path) {
 void misuse(const std::string& what) { state().journal.misuses.push_back(what); }
 
 // Whether `path` lies at or under `subtree`, piece by piece: a piece "*" of the subtree stands for
-// any one piece, the others compare in ASCII letters of either case, as findKey compares.
-bool atOrUnder(std::string_view path, std::string_view subtree) {
+// any one piece, or for one or more when `starTakesMore`; the others compare in ASCII letters of
+// either case, as findKey compares.
+bool atOrUnder(std::string_view path, std::string_view subtree, bool starTakesMore = false) {
     for (;;) {
         const std::size_t pathCut = path.find('\\');
         const std::size_t subtreeCut = subtree.find('\\');
         const std::string_view piece = subtree.substr(0, subtreeCut);
+        if (piece == "*" && starTakesMore && subtreeCut != std::string_view::npos) {
+            // The rest of the subtree after any number of the path's pieces.
+            const std::string_view rest = subtree.substr(subtreeCut + 1);
+            for (std::size_t cut = pathCut; cut != std::string_view::npos;
+                 cut = path.find('\\', cut + 1))
+                if (atOrUnder(path.substr(cut + 1), rest, starTakesMore)) return true;
+            return false;
+        }
         if (piece != "*" && !orvcore::equalsIgnoringAsciiCase(path.substr(0, pathCut), piece))
             return false;
         if (subtreeCut == std::string_view::npos) return true;
@@ -50,11 +59,14 @@ bool atOrUnder(std::string_view path, std::string_view subtree) {
     }
 }
 
-// Whether `path` lies at or under one of the subtrees last expected.
+// Whether `path` lies at or under one of the subtrees last expected. A list's item that holds a
+// backslash (no service's name can) makes a provider key's path deeper than the "*" of an
+// expected subtree stands for: the registry of Linux then reads the hive once more for that key,
+// a cost that only such an item pays, so it is no misuse here.
 bool expected(std::string_view path) {
     if (!state().expected) return false;
     for (const std::string& subtree : *state().expected)
-        if (atOrUnder(path, subtree)) return true;
+        if (atOrUnder(path, subtree, true)) return true;
     return state().expected->empty();
 }
 
