@@ -16,6 +16,8 @@ constexpr std::string_view kServicesPath = "System\\CurrentControlSet\\Services"
 // The keys the listing opens under Services: the provider key of any service.
 constexpr std::string_view kProviderKeys =
     "System\\CurrentControlSet\\Services\\*\\NetworkProvider";
+// The key an empty item opens, where the registry reads the backslashes in a row as one.
+constexpr std::string_view kEmptyItemKey = "System\\CurrentControlSet\\Services\\NetworkProvider";
 constexpr std::string_view kOrderPath =
     "System\\CurrentControlSet\\Control\\NetworkProvider\\Order";
 constexpr std::string_view kProviderFolder = "NetworkProvider";
@@ -198,8 +200,9 @@ void listProvidersOf(ListingBuffers& buffers, std::size_t dataSize) {
 }  // namespace
 
 int displayNetworkProviders() {
-    // The listing opens the Order key, and the provider key of each service it names.
-    registry::expectKeysUnder({kOrderPath, kProviderKeys});
+    // The listing opens the Order key, and the provider key of each service it names (of no
+    // service for an empty item).
+    registry::expectKeysUnder({kOrderPath, kProviderKeys, kEmptyItemKey});
     ListingBuffers buffers;
     BoundedText(buffers.keyPath, ListingBuffers::kKeyPathCapacity).append(kOrderPath);
     const registry::Key orderKey = registry::openMachineKey(buffers.keyPath);

@@ -118,6 +118,38 @@ else
 fi
 rm -f "$WINEPREFIX/system.reg"
 
+# One reading of the hive per listing, whatever the items: an empty one, and one that ends with a
+# backslash, open keys that Wine's registry reaches by joining the backslashes in a row
+# (Services\NetworkProvider, Services\Beta\NetworkProvider), which the reading made for the
+# listing must hold as well.
+if strace -f -qq -o /dev/null true 2>/dev/null; then
+    case_name "one reading of the hive for items empty or ending with a backslash"
+    {
+        echo 'WINE REGISTRY Version 2'
+        echo ';; All keys relative to REGISTRY\\Machine'
+        echo
+        echo "[$order_key] 1"
+        echo '"ProviderOrder"="Alpha,,Beta\\"'
+        echo "[$services\\\\Alpha\\\\NetworkProvider] 1"
+        echo '"Name"="alpha"'
+        echo "[$services\\\\NetworkProvider] 1"
+        echo '"Name"="for the empty item"'
+        echo "[$services\\\\Beta\\\\NetworkProvider] 1"
+        echo '"Name"="beta"'
+    } >"$WINEPREFIX/system.reg"
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+        strace -f -qq -e trace=open,openat -o "$work/trace" "$ORVLOGON" /d \
+        >"$work/traced.out" 2>"$work/traced.err" </dev/null
+    check "exit code" 0 "$?"
+    read_exact traced "$work/traced.out"
+    check "standard output" "$heading"$'\n\n  Name: alpha\n\n  Name: for the empty item\n\n  Name: beta\n\n' \
+        "$traced"
+    check "readings of the hive" 1 "$(grep -cF "$WINEPREFIX/system.reg\"" "$work/trace")"
+    rm -f "$WINEPREFIX/system.reg"
+else
+    echo "note: strace is missing or may not trace here; the readings of the hive are not counted"
+fi
+
 # A hive that changes under the listing: cut to 4096 bytes and written anew, in place, over and
 # over while runs of /d read it. Each run must end with a listing (exit 0) or exit 20, never by
 # a signal. The hive is large, and its Order values name many services, so that a run reads it
