@@ -31,6 +31,8 @@ const char* nameOf(Call call) {
             return "EndSearch";
         case Call::Remove:
             return "Remove";
+        case Call::Unlock:
+            return "Unlock";
         case Call::LockedKeyring:
             return "LockedKeyring";
         case Call::LockedKeyrings:
@@ -290,6 +292,45 @@ bool Service::endSearchPaths(Ticket search, Paths& unlocked, Paths& locked) {
         return fail(Step::Search, current_.fault, "refused");
     unlocked = searches_.at(search).first;
     locked = searches_.at(search).second;
+    return leave(Step::Search, answer);
+}
+
+bool Service::unlockItems(const Paths& locked, Paths& unlocked) {
+    unlocked.clear();
+    Answer answer;
+    if (!enter(Call::Unlock, Step::Search, answer)) return false;
+    unlocks_.push_back(locked);
+    // One prompt for all of them: the unlock of a keyring where one of theirs is locked, else
+    // the question whether this client may use them.
+    bool keyringLocked = false;
+    for (const std::string& path : locked)
+        for (const Item& item : world_.items)
+            if (item.path == path) {
+                const Keyring* keyring = world_.keyring(item.keyring);
+                keyringLocked = keyringLocked || (keyring != nullptr && keyring->locked);
+            }
+    switch (keyringLocked ? world_.unlock : world_.access) {
+        case Prompt::Completes:
+            for (const std::string& path : locked)
+                for (Item& item : world_.items)
+                    if (item.path == path) {
+                        if (Keyring* keyring = world_.keyring(item.keyring))
+                            keyring->locked = false;
+                        item.locked = false;
+                        unlocked.push_back(path);
+                    }
+            break;
+        case Prompt::Refused:
+            break;
+        case Prompt::Dismissed:
+            return fail(Step::Search,
+                        keyringLocked ? Fault::UnlockDismissed : Fault::AccessDismissed);
+        case Prompt::NoAnswer:
+            return fail(Step::Search,
+                        keyringLocked ? Fault::UnlockUnanswered : Fault::AccessUnanswered);
+        default:
+            return fail(Step::Search, keyringLocked ? Fault::Locked : Fault::AccessNotAsked);
+    }
     return leave(Step::Search, answer);
 }
 

@@ -44,8 +44,9 @@ struct Keyring {
     bool showsItems = true;
 };
 
-// How a prompt that a call gets ends.
-enum class Prompt { None, Completes, Dismissed, NoAnswer, NotRun };
+// How a prompt that a call gets ends. Refused: it completes without what was asked for (the
+// user denied access to the items).
+enum class Prompt { None, Completes, Dismissed, NoAnswer, NotRun, Refused };
 
 // The calls of steps.h, as a script names them.
 enum class Call {
@@ -59,6 +60,7 @@ enum class Call {
     BeginSearch,
     EndSearch,
     Remove,
+    Unlock,
     LockedKeyring,
     LockedKeyrings,
     HasDefault,
@@ -94,6 +96,9 @@ struct World {
     // The prompt that unlocks the default keyring for a write, and a confirmation of a write.
     Prompt unlock = Prompt::NotRun;
     Prompt confirm = Prompt::None;
+    // The prompt of an Unlock call for items locked for this client in an open keyring
+    // (KeePassXC's confirmation of access): not run, as without a display, unless set.
+    Prompt access = Prompt::NotRun;
     // Another program owns the turn, and gives it up within the bound or keeps it.
     bool turnHeld = false;
     bool turnReleasedInTime = false;
@@ -141,6 +146,7 @@ public:
     bool searchPaths(const Match& match, Paths& unlocked, Paths& locked) override;
     Ticket beginSearchPaths(const Match& match, bool anySchema) override;
     bool endSearchPaths(Ticket search, Paths& unlocked, Paths& locked) override;
+    bool unlockItems(const Paths& locked, Paths& unlocked) override;
     bool removePaths(const Paths& unlocked, const Paths& locked, Paths& unconfirmed) override;
     bool lockedKeyring(std::string& label) override;
     bool lockedKeyrings(std::vector<secret_service::LockedKeyring>& keyrings) override;
@@ -165,6 +171,8 @@ public:
     // The generations of the items this run wrote.
     const std::vector<std::string>& written() const { return written_; }
     int calls() const { return calls_; }
+    // The paths that each Unlock call asked for.
+    const std::vector<Paths>& unlocks() const { return unlocks_; }
 
 private:
     // Runs the script's event for the call, if any; false, with the reason, when the call fails
@@ -188,6 +196,7 @@ private:
     std::vector<std::pair<Paths, Paths>> searches_;
     std::vector<std::string> trace_;
     std::vector<std::string> written_;
+    std::vector<Paths> unlocks_;
     // The answers that the end of each search gets, by ticket.
     std::vector<Answer> searchAnswers_;
     bool ownTurn_ = false;

@@ -25,9 +25,11 @@ using scripted::Event;
 using scripted::Item;
 using scripted::kLogin;
 using scripted::kSecond;
+using scripted::Paths;
 using scripted::Prompt;
 using scripted::Service;
 using scripted::World;
+using secret_service::accessDeniedReason;
 using secret_service::describe;
 using secret_service::Fault;
 using secret_service::ItemInfos;
@@ -98,6 +100,11 @@ void laterAtTheTop(World& world) {
 }
 void anotherSystemSet(World& world) { world.add(kLogin, "SYS2", "DAVE", later(), "dave-pw"); }
 void lockTheKeyring(World& world) { world.keyrings[0].locked = true; }
+// A set by another run that began before this one, whose item KeePassXC keeps from this client.
+void lockedEarlierSetByBob(World& world) {
+    world.add(kLogin, kSystem, "BOB", before(10), "bob-pw");
+    world.items.back().locked = true;
+}
 // A locked KeePassXC database shows no items.
 void lockTheDatabase(World& world) {
     world.keyrings[0].locked = true;
@@ -108,6 +115,7 @@ struct Outcome {
     StoreResult result = StoreResult::success();
     std::vector<std::string> left;
     std::vector<std::string> trace;
+    std::vector<Paths> unlocks;
 };
 
 // The checks that hold for every run, whatever happened beside it.
@@ -121,6 +129,26 @@ void expectTheRule(const char* what, const World& start, const World& end, const
     EXPECT_FALSE(service.inChange()) << "the change was not marked as ended";
     if (!result.ok()) {
         EXPECT_FALSE(result.reason().empty());
+    }
+    // An Unlock call asks for the command's own items only, each once: never for an item of
+    // another schema that a search by the system found.
+    for (const Paths& asked : service.unlocks()) {
+        EXPECT_FALSE(asked.empty()) << "an Unlock call for no item";
+        for (const std::string& path : asked) {
+            EXPECT_EQ(1, std::count(asked.begin(), asked.end(), path)) << path;
+            for (const World* world : {&start, &end})
+                for (const Item& item : world->items) {
+                    if (item.path == path) {
+                        EXPECT_TRUE(item.ours) << "asked to unlock another program's item";
+                    }
+                }
+        }
+    }
+    // The prompt that asks for an item of an open keyring does not say the keyring is locked.
+    const bool keyringLocked = std::any_of(end.keyrings.begin(), end.keyrings.end(),
+                                           [](const scripted::Keyring& k) { return k.locked; });
+    if (!result.ok() && !keyringLocked && !service.unlocks().empty()) {
+        EXPECT_EQ(std::string::npos, result.reason().find("keyring is locked")) << result.reason();
     }
     ItemInfos left;
     for (const Item& item : end.items) {
@@ -180,6 +208,7 @@ Outcome runSet(const char* what, World world, const std::vector<Event>& script) 
     outcome.result = secret_service::setLogon(service, kSystem, kUser, kPassword, ofThisRun);
     outcome.left = world.logonsOf(kSystem);
     outcome.trace = service.trace();
+    outcome.unlocks = service.unlocks();
     expectTheRule(what, start, world, service, outcome.result, true, nullptr);
     return outcome;
 }
@@ -193,6 +222,7 @@ Outcome runClear(const char* what, World world, const std::vector<Event>& script
     for (const Item& item : world.items)
         if (item.ours) outcome.left.push_back(item.system + ":" + item.user);
     outcome.trace = service.trace();
+    outcome.unlocks = service.unlocks();
     expectTheRule(what, start, world, service, outcome.result, false, system);
     return outcome;
 }
@@ -223,6 +253,21 @@ TEST(SecretServiceSetFlow, EachInterleavingEndsAsTheRuleSays) {
     locked.schemaHidesLocked = false;
     World lockedItem = bobBefore();
     lockedItem.items[0].locked = true;
+    World allowed = lockedItem;
+    allowed.access = Prompt::Completes;
+    World allowedSame = aliceBefore();
+    allowedSame.items[0].locked = true;
+    allowedSame.access = Prompt::Completes;
+    World allowedAsking = allowedSame;
+    allowedAsking.asksToReplace = true;
+    World accessDismissed = lockedItem;
+    accessDismissed.access = Prompt::Dismissed;
+    World accessUnanswered = lockedItem;
+    accessUnanswered.access = Prompt::NoAnswer;
+    World accessRefused = lockedItem;
+    accessRefused.access = Prompt::Refused;
+    World allowedNone = none();
+    allowedNone.access = Prompt::Completes;
     World lockedDefault = bobBefore();
     lockedDefault.keyrings.push_back({kSecond, "Second", true, true});
     lockedDefault.defaultKeyring = kSecond;
@@ -272,7 +317,58 @@ TEST(SecretServiceSetFlow, EachInterleavingEndsAsTheRuleSays) {
         {"a change of user", bobBefore(), {}, true, "", kAliceNew},
         {"the turn given up in time by its holder", turnReleased, {}, true, "", kAliceNew},
         {"the turn kept by its holder", turnKept, {}, false, turnHeldReason(bound), kBobKept},
-        {"a locked item of the system", lockedItem, {}, false, lockedReason(), kBobKept},
+        {"a locked item of the system, no display to ask at",
+         lockedItem,
+         {},
+         false,
+         describe(Step::Search, Fault::AccessNotAsked, "", bound),
+         kBobKept},
+        {"a locked item of the system, allowed at the prompt", allowed, {}, true, "", kAliceNew},
+        {"the same user's locked item, allowed: rewritten in place",
+         allowedSame,
+         {},
+         true,
+         "",
+         kAliceNew},
+        {"the same user's locked item, allowed, at a service that asks to replace: a new item",
+         allowedAsking,
+         {},
+         true,
+         "",
+         kAliceNew},
+        {"a locked item of the system, the access dismissed",
+         accessDismissed,
+         {},
+         false,
+         describe(Step::Search, Fault::AccessDismissed, "", bound),
+         kBobKept},
+        {"a locked item of the system, the access unanswered",
+         accessUnanswered,
+         {},
+         false,
+         describe(Step::Search, Fault::AccessUnanswered, "", bound),
+         kBobKept},
+        {"a locked item of the system, the access denied",
+         accessRefused,
+         {},
+         false,
+         accessDeniedReason(),
+         kBobKept},
+        {"an overlapping run's item, locked for this one, allowed before its removal",
+         allowedNone,
+         {{Call::SearchItems, 2, 0, lockedEarlierSetByBob}},
+         true,
+         "",
+         kAliceNew},
+        // The new item is the one the order keeps, and the other run removes its own for it.
+        {"an overlapping run's item, locked for this one, no display: said",
+         none(),
+         {{Call::SearchItems, 2, 0, lockedEarlierSetByBob}},
+         false,
+         describe(Step::Search, Fault::AccessNotAsked, "", bound) +
+             " For this system the keyring now holds 2 default logons: the new one of the user "
+             "ALICE and one of the user BOB. The suite's programs read the new one.",
+         {"ALICE:new-pw", "BOB:bob-pw"}},
         {"the item's keyring is locked", locked, {}, false, lockedReason(), kBobKept},
         {"the default keyring unlocked by its prompt", unlockCompletes, {}, true, "", kAliceNew},
         {"the default keyring locked, no prompt at a display",
@@ -584,6 +680,15 @@ TEST(SecretServiceClearFlow, EachInterleavingEndsAsTheRuleSays) {
     lockedUnshown.keyrings.push_back({kSecond, "Second", true, false});
     World lockedItem = bobBefore();
     lockedItem.items[0].locked = true;
+    World allowed = lockedItem;
+    allowed.access = Prompt::Completes;
+    World accessDismissed = lockedItem;
+    accessDismissed.access = Prompt::Dismissed;
+    World accessRefused = lockedItem;
+    accessRefused.access = Prompt::Refused;
+    World allowedBeside = allowed;
+    allowedBeside.add(kLogin, kSystem, "EVE", "x", "eve-pw", false);
+    allowedBeside.items.back().locked = true;
     World cannotRemove = bobBefore();
     cannotRemove.cannotRemove = true;
     World goneUnconfirmed = bobBefore();
@@ -620,12 +725,31 @@ TEST(SecretServiceClearFlow, EachInterleavingEndsAsTheRuleSays) {
          false,
          lockedKeyringReason("Second"),
          {"SYS1:BOB"}},
-        {"a locked item of the system",
+        {"a locked item of the system, no display to ask at",
          lockedItem,
          {},
          false,
-         lockedReason() + " The system keeps its default logon.",
+         describe(Step::Search, Fault::AccessNotAsked, "", bound),
          {"SYS1:BOB"}},
+        {"a locked item of the system, allowed at the prompt", allowed, {}, true, "", {}},
+        {"a locked item of the system, the access dismissed",
+         accessDismissed,
+         {},
+         false,
+         describe(Step::Search, Fault::AccessDismissed, "", bound),
+         {"SYS1:BOB"}},
+        {"a locked item of the system, the access denied",
+         accessRefused,
+         {},
+         false,
+         accessDeniedReason(),
+         {"SYS1:BOB"}},
+        {"locked items of the system and another program's, allowed: only the command's asked for",
+         allowedBeside,
+         {},
+         true,
+         "",
+         {}},
         {"the removal refused",
          bobBefore(),
          {{Call::Remove, 1, 0, nullptr, Answer::Refuse}},
@@ -701,8 +825,25 @@ TEST(SecretServiceClearAllFlow, EachInterleavingEndsAsTheRuleSays) {
     World lockedUnshown = twoSystems();
     lockedUnshown.keyrings.push_back({kSecond, "Second", true, false});
 
+    World lockedItems = twoSystems();
+    for (Item& item : lockedItems.items) item.locked = true;
+    World allowed = lockedItems;
+    allowed.access = Prompt::Completes;
+
     const Case cases[] = {
         {"every system", twoSystems(), {}, true, "", {}},
+        {"items of every system locked for this client, allowed at the prompt",
+         allowed,
+         {},
+         true,
+         "",
+         {}},
+        {"items of every system locked for this client, no display to ask at",
+         lockedItems,
+         {},
+         false,
+         describe(Step::Search, Fault::AccessNotAsked, "", bound),
+         {"SYS1:BOB", "SYS2:DAVE"}},
         {"a locked keyring that holds any item",
          lockedHolding,
          {},
@@ -768,6 +909,32 @@ TEST(SecretServiceClearFlow, TheRuleHoldsWhateverComesBetweenAnyTwoCalls) {
                 runClear(what.c_str(), world, {{Call::Open, 1, at, nullptr, answer}}, system);
             }
         }
+    }
+}
+
+// However many of the command's items are locked for this client, a run asks for them in one
+// Unlock call, so that its user sees one window; another program's item is never among them.
+TEST(SecretServiceFlows, LockedItemsAreAskedForInOneCall) {
+    World world = twoSystems();
+    world.add(kLogin, kSystem, "CAROL", before(30), "carol-pw");
+    world.add(kLogin, kSystem, "EVE", "x", "eve-pw", false);
+    for (Item& item : world.items) item.locked = true;
+    world.access = Prompt::Completes;
+    const Paths ours = {world.items[0].path, world.items[2].path};
+    const struct {
+        const char* what;
+        Outcome outcome;
+        Paths asked;
+    } runs[] = {
+        {"a set", runSet("a set", world, {}), ours},
+        {"a clear", runClear("a clear", world, {}, &kSystem), ours},
+        {"a clear all",
+         runClear("a clear all", world, {}, nullptr),
+         {world.items[0].path, world.items[1].path, world.items[2].path}},
+    };
+    for (const auto& run : runs) {
+        EXPECT_TRUE(run.outcome.result.ok()) << run.what << ": " << run.outcome.result.reason();
+        EXPECT_EQ(std::vector<Paths>{run.asked}, run.outcome.unlocks) << run.what;
     }
 }
 

@@ -113,18 +113,35 @@ TEST(SecretServiceReasons, APromptRunsWhereSomeoneCanAnswerAndEndsWithItsTrueRea
         unsigned boundMs;
         bool run;
         unsigned waitMs;
+        bool access = false;
     } plans[] = {
         {false, false, 25000, true, kHeadlessPromptMs},  // a confirmation: a few seconds
         {false, false, 3000, true, 1500},                // half the bound at most
         {false, true, 25000, true, 25000},
         {true, false, 25000, false, 0},  // a locked keyring without a display fails at once
         {true, true, 25000, true, 25000},
+        // Whether this client may use an item: only a person answers, so only at a display.
+        {false, false, 25000, false, 0, true},
+        {false, true, 25000, true, 25000, true},
+        {true, false, 25000, false, 0, true},
     };
     for (const auto& p : plans) {
-        const PromptPlan plan = planPrompt(p.locked, p.display, p.boundMs);
-        EXPECT_EQ(p.run, plan.run) << p.locked << p.display;
-        EXPECT_EQ(p.waitMs, plan.waitMs) << p.locked << p.display;
+        const PromptPlan plan = planPrompt(p.locked, p.display, p.boundMs, p.access);
+        EXPECT_EQ(p.run, plan.run) << p.locked << p.display << p.access;
+        EXPECT_EQ(p.waitMs, plan.waitMs) << p.locked << p.display << p.access;
     }
+    // The question of access to an item of an open keyring never says the keyring is locked.
+    for (const Fault fault :
+         {Fault::AccessNotAsked, Fault::AccessUnanswered, Fault::AccessDismissed}) {
+        const std::string reason = describe(Step::Search, fault, "", "25 seconds");
+        EXPECT_EQ(std::string::npos, reason.find("locked")) << reason;
+        EXPECT_NE(std::string::npos, reason.find("KeePassXC")) << reason;
+        EXPECT_TRUE(endsWithFullStop(reason)) << reason;
+    }
+    EXPECT_EQ(Fault::AccessUnanswered, promptFault(PromptEnd::NoAnswer, false, true));
+    EXPECT_EQ(Fault::AccessDismissed, promptFault(PromptEnd::Dismissed, false, true));
+    EXPECT_EQ(Fault::UnlockDismissed, promptFault(PromptEnd::Dismissed, true, true));
+    EXPECT_EQ(Fault::PromptFailed, promptFault(PromptEnd::Failed, false, true));
     const struct {
         PromptEnd end;
         bool locked;

@@ -43,6 +43,33 @@ private:
     bool begun_ = false;
 };
 
+// Asks for the items at `locked`, which a search by the command's schema found locked for this
+// client, in one call: a locked keyring's, or, while their keyring is open, those that KeePassXC
+// keeps from every client but the one that made them until its user allows it. Those the
+// service unlocks move to `unlocked`. Empty when none is left locked, else the reason.
+std::optional<std::string> unlock(Steps& steps, Paths& unlocked, Paths& locked) {
+    if (locked.empty()) return std::nullopt;
+    Paths given;
+    if (!steps.unlockItems(locked, given)) return steps.reason();
+    Paths still;
+    for (const std::string& path : locked)
+        (std::find(given.begin(), given.end(), path) != given.end() ? unlocked : still)
+            .push_back(path);
+    locked = still;
+    if (!locked.empty()) return accessDeniedReason();
+    return std::nullopt;
+}
+std::optional<std::string> unlock(Steps& steps, ItemInfos& items) {
+    Paths unlocked, locked;
+    for (const ItemInfo& item : items)
+        if (item.locked) locked.push_back(item.path);
+    std::optional<std::string> failed = unlock(steps, unlocked, locked);
+    for (ItemInfo& item : items)
+        if (std::find(unlocked.begin(), unlocked.end(), item.path) != unlocked.end())
+            item.locked = false;
+    return failed;
+}
+
 // Whether any of `wanted` is still among the items that `match` finds; `found` gets what the
 // search found.
 bool anyLeft(Steps& steps, const Match& match, const Paths& wanted, std::size_t& left,
@@ -122,9 +149,10 @@ StoreResult SetFlow::run() {
     const Turn turn(steps_);
     if (!steps_.open(true) || !steps_.takeTurn()) return StoreResult::failure(steps_.reason());
     if (!steps_.searchItems(bySystem_, before_)) return StoreResult::failure(steps_.reason());
-    // A locked item could not be removed after the new one is written: refuse before.
-    for (const ItemInfo& item : before_)
-        if (item.locked) return StoreResult::failure(lockedReason());
+    // A locked item could not be rewritten, nor removed after the new one is written: it is
+    // asked for before, and the set refuses while any stays locked.
+    if (std::optional<std::string> refused = unlock(steps_, before_))
+        return StoreResult::failure(*refused);
 
     Change change(steps_);
     change.begin();
@@ -173,6 +201,10 @@ StoreResult SetFlow::run() {
     Paths others, locked, unconfirmed;
     for (const ItemInfo& item : after)
         if (&item != kept) (item.locked ? locked : others).push_back(item.path);
+    // An item that another run wrote meanwhile is locked for this one where the service asks
+    // its user for every item another client made.
+    if (std::optional<std::string> refused = unlock(steps_, others, locked))
+        return takeBack(generation, *refused);
     if (!steps_.removePaths(others, locked, unconfirmed))
         return takeBack(generation, steps_.reason());
     std::size_t left = 0;
@@ -378,6 +410,11 @@ StoreResult clearLogons(Steps& steps, const std::string* system) {
     anyLocked.insert(anyLocked.end(), locked.begin(), locked.end());
     if (const LockedKeyring* blocking = blockingKeyring(keyrings, anyLocked))
         return StoreResult::failure(lockedKeyringReason(blocking->label));
+    // The command's own items that are locked for this client in an open keyring are asked for,
+    // before anything is removed; an item of another schema that the search by the system
+    // found is none of the clear's.
+    if (std::optional<std::string> failed = unlock(steps, unlocked, locked))
+        return StoreResult::failure(*failed);
     Change change(steps);
     change.begin();
     const bool sent = steps.removePaths(unlocked, locked, unconfirmed);

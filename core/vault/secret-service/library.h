@@ -41,6 +41,7 @@ namespace secret_service {
     X(g_variant_ref_sink)                                                                      \
     X(secret_service_search_for_dbus_paths) X(secret_service_search_for_dbus_paths_finish)     \
     X(secret_service_delete_item_dbus_path) X(secret_service_delete_item_dbus_path_finish)     \
+    X(secret_service_unlock_dbus_paths) X(secret_service_unlock_dbus_paths_finish)             \
     X(secret_service_read_alias_dbus_path) X(secret_service_read_alias_dbus_path_finish)       \
     X(secret_collection_new_for_dbus_path) X(secret_collection_new_for_dbus_path_finish)       \
     X(secret_item_new_for_dbus_path) X(secret_item_new_for_dbus_path_finish)                   \

@@ -67,6 +67,7 @@ struct PromptRun {
     std::string bus;
     std::string path;
     bool locked = false;
+    bool access = false;   // asks whether this client may use items (ItemAccess)
     bool holding = false;  // holds the signal handlers
     bool dismissing = false;
     bool finished = false;
@@ -118,7 +119,7 @@ void onDismissed(GObject*, GAsyncResult* result, gpointer data) {
     GVariant* reply = api().g_dbus_connection_call_finish(run->connection, result, &raw);
     if (reply != nullptr) api().g_variant_unref(reply);
     if (raw != nullptr) api().g_error_free(raw);
-    finish(run, nullptr, promptError(promptFault(run->end, run->locked), nullptr));
+    finish(run, nullptr, promptError(promptFault(run->end, run->locked, run->access), nullptr));
 }
 
 // Dismisses the prompt, then ends the run with `end`.
@@ -149,8 +150,9 @@ void onCompleted(GDBusConnection*, const gchar*, const gchar*, const gchar*, con
     if (std::string_view(g.g_variant_get_type_string(parameters)) != "(bv)") return;
     const VariantPtr dismissed(g.g_variant_get_child_value(parameters, 0));
     if (g.g_variant_get_boolean(dismissed.get()))
-        return finish(run, nullptr,
-                      promptError(promptFault(PromptEnd::Dismissed, run->locked), nullptr));
+        return finish(
+            run, nullptr,
+            promptError(promptFault(PromptEnd::Dismissed, run->locked, run->access), nullptr));
     const VariantPtr boxed(g.g_variant_get_child_value(parameters, 1));
     finish(run, g.g_variant_get_variant(boxed.get()), nullptr);
 }
@@ -170,10 +172,12 @@ void onPromptCalled(GObject*, GAsyncResult* result, gpointer data) {
 void decide(PromptRun* run, bool locked) {
     const Api& g = api();
     run->locked = locked;
-    const PromptPlan plan = planPrompt(locked, hasDisplay(), kVaultBoundMs);
+    const PromptPlan plan = planPrompt(locked, hasDisplay(), kVaultBoundMs, run->access);
     if (!plan.run) {
         run->holds = 1;  // no call, no subscription
-        return finish(run, nullptr, promptError(Fault::Locked, "prompt refused"));
+        return finish(
+            run, nullptr,
+            promptError(locked ? Fault::Locked : Fault::AccessNotAsked, "prompt refused"));
     }
     run->holding = true;
     holdSignals();
@@ -220,6 +224,7 @@ void promptAsync(SecretService* self, SecretPrompt* prompt, const GVariantType*,
     run->bus = owner != nullptr ? owner : "org.freedesktop.secrets";
     g.g_free(owner);
     run->path = g.g_dbus_proxy_get_object_path(proxy);
+    run->access = gScope != nullptr && gScope->access();
     if (gScope != nullptr && gScope->declines()) {
         // Nothing is shown: the service's prompt goes at once, and the caller takes another way.
         gScope->markDeclined();
@@ -261,6 +266,14 @@ PromptScope::PromptScope(std::string lockedPath, const char* lockedInterface)
 PromptScope::PromptScope(bool locked) : locked_(locked), outer_(gScope) { gScope = this; }
 
 PromptScope::PromptScope(DeclinePrompts) : declines_(true), outer_(gScope) { gScope = this; }
+
+PromptScope::PromptScope(ItemAccess access)
+    : lockedPath_(std::move(access.keyring)),
+      lockedInterface_("org.freedesktop.Secret.Collection"),
+      access_(true),
+      outer_(gScope) {
+    gScope = this;
+}
 
 PromptScope::~PromptScope() { gScope = outer_; }
 

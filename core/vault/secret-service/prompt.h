@@ -16,12 +16,19 @@ namespace secret_service {
 // A scope made with DeclinePrompts runs no prompt: one that comes is dismissed at once and the
 // call fails, for a write that is worth making only without one.
 struct DeclinePrompts {};
+// A scope made with ItemAccess is about items of `keyring` that this client asked to use: a
+// prompt that comes while the keyring is unlocked asks the user whether the client may use them
+// (KeePassXC's confirmation of access), which is run only at a display.
+struct ItemAccess {
+    std::string keyring;
+};
 
 class PromptScope {
 public:
     PromptScope(std::string lockedPath, const char* lockedInterface);
     explicit PromptScope(bool locked);
     explicit PromptScope(DeclinePrompts);
+    explicit PromptScope(ItemAccess access);
     ~PromptScope();
     PromptScope(const PromptScope&) = delete;
     PromptScope& operator=(const PromptScope&) = delete;
@@ -30,6 +37,7 @@ public:
     const char* lockedInterface() const { return lockedInterface_; }
     bool locked() const { return locked_; }
     bool declines() const { return declines_; }
+    bool access() const { return access_; }
     // Whether a prompt came, and was dismissed, while the scope declined prompts.
     bool declined() const { return declined_; }
     void markDeclined() { declined_ = true; }
@@ -39,6 +47,7 @@ private:
     const char* lockedInterface_ = nullptr;
     bool locked_ = false;
     bool declines_ = false;
+    bool access_ = false;
     bool declined_ = false;
     PromptScope* outer_ = nullptr;
 };

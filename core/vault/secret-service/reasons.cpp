@@ -21,6 +21,16 @@ std::string noBusHint() {
 constexpr const char* kNoServiceHint =
     "start a Secret Service such as gnome-keyring (gnome-keyring-daemon --start "
     "--components=secrets)";
+// Where a service asks its user whether a client may use an item (KeePassXC does while its
+// database is open, for every item that another client made), and how to let it.
+constexpr const char* kAccessWhat =
+    "the Secret Service asks its user to confirm that this command may use the default logon "
+    "(KeePassXC asks so for an item that another program, or an earlier run of this command, "
+    "stored, while its setting \"Confirm when passwords are retrieved by clients\" is on)";
+constexpr const char* kAccessHint =
+    "run the command at the desktop where KeePassXC runs and allow the access in its Access "
+    "Request window, or turn that setting off (KeePassXC: Tools, Settings, Secret Service "
+    "Integration), and try again";
 // Unlocking needs a prompt, and a console command has nobody to answer one.
 constexpr const char* kUnlockHint =
     "unlock the keyring (for example by logging in to the desktop session) and try again";
@@ -39,20 +49,25 @@ std::string userPhrase(const std::string& user) {
 
 }  // namespace
 
-PromptPlan planPrompt(bool locked, bool display, unsigned boundMs) {
+PromptPlan planPrompt(bool locked, bool display, unsigned boundMs, bool access) {
     // A script on a machine with no display fails at once on a locked keyring, as nobody can
-    // unlock it; a confirmation may complete by itself, so it gets a few seconds.
-    if (locked && !display) return {};
+    // unlock it, and on a question whether it may use an item, which only a person answers; a
+    // confirmation may complete by itself, so it gets a few seconds.
+    if ((locked || access) && !display) return {};
     // Half the bound at most, so that the bound of the call that asked for it does not pass first.
     return {true, display ? boundMs : std::min(kHeadlessPromptMs, boundMs / 2)};
 }
 
-Fault promptFault(PromptEnd end, bool locked) {
+Fault promptFault(PromptEnd end, bool locked, bool access) {
     switch (end) {
         case PromptEnd::NoAnswer:
-            return locked ? Fault::UnlockUnanswered : Fault::NotConfirmed;
+            return locked   ? Fault::UnlockUnanswered
+                   : access ? Fault::AccessUnanswered
+                            : Fault::NotConfirmed;
         case PromptEnd::Dismissed:
-            return locked ? Fault::UnlockDismissed : Fault::Dismissed;
+            return locked   ? Fault::UnlockDismissed
+                   : access ? Fault::AccessDismissed
+                            : Fault::Dismissed;
         default:
             return Fault::PromptFailed;
     }
@@ -81,6 +96,17 @@ std::string promptReason(Fault fault, const std::string& said, const std::string
         case Fault::UnlockDismissed:
             return sentence("the keyring is locked, and the prompt that unlocks it was dismissed" +
                             said + "; " + kUnlockHint);
+        case Fault::AccessNotAsked:
+            return sentence(std::string(kAccessWhat) +
+                            ", and without a display (DISPLAY and WAYLAND_DISPLAY are not set) "
+                            "nobody can be asked; " +
+                            kAccessHint);
+        case Fault::AccessUnanswered:
+            return sentence(std::string(kAccessWhat) + ", and nobody answered within " + bound +
+                            "; " + kAccessHint);
+        case Fault::AccessDismissed:
+            return sentence(std::string(kAccessWhat) + ", and the question was dismissed" + said +
+                            "; " + kAccessHint);
         case Fault::PromptFailed:
             return sentence("the Secret Service could not show the prompt it asked for" + said +
                             "; check that it (for example gnome-keyring-daemon) works");
@@ -161,6 +187,10 @@ std::string lockedKeyringReason(const std::string& label) {
                     "\" is locked, and the default logons in it can be neither found nor removed "
                     "without the prompt that unlocks it, which this command cannot answer; " +
                     kUnlockHint);
+}
+
+std::string accessDeniedReason() {
+    return sentence(std::string(kAccessWhat) + ", and the access was denied; " + kAccessHint);
 }
 
 std::string noKeyringReason() {

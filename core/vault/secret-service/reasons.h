@@ -26,6 +26,11 @@ enum class Fault {
     UnlockUnanswered,  // the prompt that unlocks the keyring was not answered in time
     UnlockDismissed,   // the prompt that unlocks the keyring was dismissed
     PromptFailed,      // the service could not show its prompt
+    // The prompt that asks the user whether this client may use items of an open keyring
+    // (KeePassXC's confirmation of access):
+    AccessNotAsked,    // not shown, as nobody is at a display to answer it
+    AccessUnanswered,  // nobody answered it in time
+    AccessDismissed,   // it was dismissed
 };
 
 // How long a prompt may wait for an answer when nobody is at a display to give one: a service
@@ -34,15 +39,16 @@ inline constexpr unsigned kHeadlessPromptMs = 3000;
 
 // Whether a prompt that the service hands out is run, and for how long at most (milliseconds).
 // `locked`: the keyring it is about is locked, so that it is the prompt that unlocks it;
-// `display`: someone may be there to answer (DISPLAY or WAYLAND_DISPLAY is set).
+// `display`: someone may be there to answer (DISPLAY or WAYLAND_DISPLAY is set); `access`: the
+// prompt asks whether this client may use items of the keyring, which only a person answers.
 struct PromptPlan {
     bool run = false;
     unsigned waitMs = 0;
 };
-PromptPlan planPrompt(bool locked, bool display, unsigned boundMs);
+PromptPlan planPrompt(bool locked, bool display, unsigned boundMs, bool access = false);
 // What a prompt that ended without its result means, as a fault of the step that asked for it.
 enum class PromptEnd { NoAnswer, Dismissed, Failed };
-Fault promptFault(PromptEnd end, bool locked);
+Fault promptFault(PromptEnd end, bool locked, bool access = false);
 
 // The reason for the failure of `step` with `fault`; `detail` is the service's own words, or
 // empty; `bound` the vault's bound in words.
@@ -61,6 +67,9 @@ std::string noBusReason();
 std::string lockedReason();
 // The keyring `label` is locked, so that what it holds can be neither found nor removed.
 std::string lockedKeyringReason(const std::string& label);
+// The service was asked to let this command use a default logon of an open keyring, and its
+// answer left the logon out of this command's reach (its user denied the access).
+std::string accessDeniedReason();
 // The service has no default keyring, and making one needs a prompt.
 std::string noKeyringReason();
 std::string notRemovedReason(const std::string& detail);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "vault/secret-service/items.h"
 #include "vault/secret-service/prompt.h"
@@ -319,6 +320,31 @@ bool Session::endSearchPaths(Ticket search, Paths& unlocked, Paths& locked) {
     unlocked = takePaths(unlockedPaths);
     locked = takePaths(lockedPaths);
     if (!found) return fail(Step::Search, raw);
+    return true;
+}
+
+bool Session::unlockItems(const Paths& locked, Paths& unlocked) {
+    unlocked.clear();
+    if (locked.empty()) return true;
+    std::vector<const gchar*> paths;
+    for (const std::string& path : locked) paths.push_back(path.c_str());
+    paths.push_back(nullptr);
+    // The prompt is about the keyring of the items: its unlock where it is locked, else the
+    // question whether this client may use them.
+    const PromptScope scope{ItemAccess{keyringOf(locked.front())}};
+    ResultPtr result;
+    if (!call(
+            [&](auto cb, auto data) {
+                api().secret_service_unlock_dbus_paths(service_.get(), paths.data(),
+                                                       engine_.cancellable(), cb, data);
+            },
+            result))
+        return false;
+    GError* raw = nullptr;
+    gchar** done = nullptr;
+    api().secret_service_unlock_dbus_paths_finish(service_.get(), result.get(), &done, &raw);
+    unlocked = takePaths(done);
+    if (raw != nullptr) return fail(Step::Search, raw);
     return true;
 }
 

@@ -70,6 +70,8 @@ public:
     // item's attributes but not its schema, so that only such a search lists locked items.
     Ticket beginSearchPaths(const Match& match, bool anySchema) override;
     bool endSearchPaths(Ticket search, Paths& unlocked, Paths& locked) override;
+    // One Unlock call for the items at `locked`, its prompt run as prompt.h says (ItemAccess).
+    bool unlockItems(const Paths& locked, Paths& unlocked) override;
     // Removes the items at `unlocked`. A locked one cannot go without a prompt: then nothing is
     // removed and the keyring's lock is the reason. A removal that the service answers with "no
     // such method" or "no such interface" goes into `unconfirmed`: that is how gnome-keyring

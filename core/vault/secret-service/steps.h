@@ -72,6 +72,13 @@ public:
     virtual Ticket beginSearchPaths(const Match& match, bool anySchema) = 0;
     virtual bool endSearchPaths(Ticket search, Paths& unlocked, Paths& locked) = 0;
 
+    // Asks the service to let this client use the items at `locked`, all of the command's schema,
+    // as the protocol has it: one Unlock call for all of them, and the prompt it hands out run
+    // where someone can answer it (the unlock of a locked keyring, or the question whether this
+    // client may use items of an open one, which KeePassXC asks for every item another client
+    // made). `unlocked` gets those the service has unlocked for this client.
+    virtual bool unlockItems(const Paths& locked, Paths& unlocked) = 0;
+
     // Removes the items at `unlocked`; with any `locked`, nothing, and the lock is the reason.
     // A removal answered as if the object had no such method goes into `unconfirmed`: an item
     // another run has just removed, or a service that cannot remove; only a search can tell.

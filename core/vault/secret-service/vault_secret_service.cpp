@@ -3,6 +3,7 @@
 // One item per system. Every operation runs in its own bounded session (session.h); a prompt
 // that the service hands out is run where someone can answer it (prompt.h). The set and the
 // clears are flows over the session's steps (flows.h); the read is here.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,8 +53,18 @@ public:
         Session session;
         ItemList items;
         const TablePtr bySystem = attributes(&systemName, nullptr);
-        if (!session.open() || !session.ready() ||
-            !session.searchWithSecrets(bySystem.get(), items))
+        // Items of the schema that are locked for this client in an open keyring (KeePassXC
+        // keeps every item from all but the client that made it, until its user allows it) are
+        // asked for in one call, as a set asks for them; the search unlocks the rest.
+        const Match match{&systemName, nullptr};
+        Paths unlocked, locked, given;
+        if (!session.open() || !session.ready() || !session.searchPaths(match, unlocked, locked) ||
+            !session.unlockItems(locked, given))
+            return StoreResult::failure(session.reason());
+        for (const std::string& path : locked)
+            if (std::find(given.begin(), given.end(), path) == given.end())
+                return StoreResult::failure(accessDeniedReason());
+        if (!session.searchWithSecrets(bySystem.get(), items))
             return StoreResult::failure(session.reason());
 
         // A system has one item; while runs that set it overlap it may have more for a moment,
