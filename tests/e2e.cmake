@@ -80,6 +80,11 @@ orv_e2e_test(e2e.sandbox sandbox_e2e.sh)
 orv_e2e_test(e2e.sandbox_restart sandbox_restart_e2e.sh)
 # KeePassXC as a second Secret Service: keepassxc, Xvfb (xvfb) and xauth.
 orv_e2e_test(e2e.keepassxc_sandbox keepassxc_sandbox_e2e.sh)
+# KeePassXC as it ships, without a display to ask at: each run fails at once with the true reason.
+orv_e2e_test(e2e.keepassxc_shipped keepassxc_shipped_e2e.sh
+             ENV "ORVLOGON=$<TARGET_FILE:orvlogon>" "LOGONREAD=$<TARGET_FILE:logonread>"
+                 "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}"
+                 "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
 # The vault contract against KeePassXC as the Secret Service, where the contract is there: one
 # round of overlapping sets (the rounds on gnome-keyring cover the order; here it is KeePassXC's
 # prompts), and its self-test.
@@ -90,6 +95,13 @@ if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/e2e/contract/vault_contract.sh)
                ARGS keepassxc --bound-ms ${orv_vault_bound_ms} ${orv_contract_rounds}
                ENV ${orv_keepassxc_env})
   orv_e2e_test(e2e.contract_faults.keepassxc contract/vault_contract.sh ARGS keepassxc --self-test
+               ENV ${orv_keepassxc_env})
+  # KeePassXC as it ships: each run asks for the items an earlier one wrote, and the test answers
+  # the windows at the sandbox's desktop. The cases of one run at a time: the runs at once are
+  # those of the run above, where KeePassXC's windows do not slow them.
+  orv_e2e_test(e2e.contract.keepassxc_shipped contract/vault_contract.sh
+               ARGS keepassxc_shipped --bound-ms ${orv_vault_bound_ms} --only set --only replace
+                    --only clear_one --only clear_all --only outside --only refused
                ENV ${orv_keepassxc_env})
 endif()
 orv_e2e_test(e2e.vault vault_e2e.sh)

@@ -5,7 +5,10 @@
 # database made with keepassxc-cli at the smallest key-derivation cost, whose root group is
 # exposed as the Secret Service's collection; then KeePassXC itself, with its Secret Service
 # integration on and the confirmation of access to a password off, the database opened with a
-# throwaway password. The user's own bus, display, keyring and KeePassXC are never touched:
+# throwaway password; with --shipped, with KeePassXC's own defaults for the rest, as a user has it
+# who turned the integration on: each client is then asked about before it may use an item that
+# it did not make ("Access Request"), which kpx_answer_windows answers from the test (xdotool).
+# The user's own bus, display, keyring and KeePassXC are never touched:
 # KeePassXC keeps its single-instance lock and socket in TMPDIR, which is the sandbox's for it.
 # kpx_sandbox_lock locks the database, kpx_sandbox_unlock opens it again. kpx_sandbox_stop stops KeePassXC, the display and the bus and removes the folder; it is safe to
 # call twice and runs by itself when the script ends.
@@ -31,6 +34,11 @@
 # - A deleted item goes to the database's recycle bin (a group inside the exposed one), which no
 #   search lists; its secret stays in the database until the bin is emptied.
 # - With a window open (a prompt nobody answered), KeePassXC does not heed SIGTERM.
+# - As it ships (--shipped): while the database is open, an item is locked (Item.Locked true,
+#   listed as locked by SearchItems, Delete refused) for every client but the one that made it;
+#   Unlock of it answers with a prompt whose "Access Request" window allows it on Return and
+#   denies it on Escape (the prompt then completes as dismissed). Each client is asked anew.
+#   A prompt dismissed by its client, or whose client went away, leaves its window open.
 
 # shellcheck source=keyring.sh
 . "$(dirname "${BASH_SOURCE[0]}")/keyring.sh"
@@ -42,9 +50,47 @@ KPX_XAUTHORITY=""
 KPX_COLLECTION=""
 KPX_UNLOCK=""
 
+# kpx_answer_windows SECONDS [KEY]: for that long, answers every "Access Request" window on the
+# sandbox's display with KEY (Return, the window's default: allow the access; Escape: deny it).
+# Run it in the background beside the runs that ask.
+kpx_answer_windows() {
+    local end=$((SECONDS + $1)) key=${2:-Return} window
+    while ((SECONDS < end)); do
+        for window in $(kpx_windows 'Access Request'); do
+            DISPLAY=$KPX_DISPLAY XAUTHORITY=$KPX_XAUTHORITY xdotool windowfocus --sync "$window" \
+                key --clearmodifiers "$key" >/dev/null 2>&1
+        done
+        sleep 0.1
+    done
+}
+
+# kpx_windows [NAME]: the visible windows of the sandbox's display whose name holds NAME (every
+# one of KeePassXC's but its main window when no NAME is given), one id a line.
+kpx_windows() {
+    local window
+    for window in $(DISPLAY=$KPX_DISPLAY XAUTHORITY=$KPX_XAUTHORITY \
+        xdotool search --onlyvisible --name "${1:-.}" 2>/dev/null); do
+        [[ -z "${1:-}" ]] && DISPLAY=$KPX_DISPLAY XAUTHORITY=$KPX_XAUTHORITY \
+            xdotool getwindowname "$window" 2>/dev/null | grep -q '^Sandbox\*\? - KeePassXC$' &&
+            continue
+        echo "$window"
+    done
+}
+
+# kpx_windows_closed: waits a moment for the windows that runs opened to close; their names, one
+# a line, for those that stay open.
+kpx_windows_closed() {
+    local window
+    wait_until 5 "KeePassXC's windows to close" kpx_no_window >/dev/null 2>&1
+    for window in $(kpx_windows); do
+        DISPLAY=$KPX_DISPLAY XAUTHORITY=$KPX_XAUTHORITY xdotool getwindowname "$window" 2>/dev/null
+    done
+}
+kpx_no_window() { [[ -z "$(kpx_windows)" ]]; }
+
 kpx_sandbox_require() {
-    need_tools "keepassxc, xvfb, xauth, dbus, libsecret-tools" \
-        keepassxc keepassxc-cli Xvfb xauth dbus-daemon dbus-send secret-tool
+    need_tools "keepassxc, xvfb, xauth, xdotool, dbus, libsecret-tools" \
+        keepassxc keepassxc-cli Xvfb xauth xdotool dbus-daemon dbus-send secret-tool
 }
 
 # KeePassXC first, then the display, then keyring.sh's bus and folder. KeePassXC with a dialog
@@ -129,6 +175,8 @@ kpx_sandbox_unlock() {
 }
 
 kpx_sandbox_start() {
+    local shipped=0
+    [[ "${1:-}" == --shipped ]] && shipped=1
     kpx_sandbox_require || exit 1
     sandbox_start --bus-only
     on_exit kpx_sandbox_stop
@@ -168,9 +216,11 @@ Enabled=false
 
 [FdoSecrets]
 Enabled=true
-ConfirmAccessItem=false
 ShowNotification=false
 INI
+    # As a user has it who turned the Secret Service integration on and nothing else: every
+    # client asked about before it may use an item it did not make.
+    ((shipped)) || printf 'ConfirmAccessItem=false\n' >>"$XDG_CONFIG_HOME/keepassxc/keepassxc.ini"
 
     # A display of its own: Xvfb picks a free number and writes it when it is ready, and takes
     # only clients that hold the cookie.

@@ -105,8 +105,9 @@ std::string promptReason(Fault fault, const std::string& said, const std::string
             return sentence(std::string(kAccessWhat) + ", and nobody answered within " + bound +
                             "; " + kAccessHint);
         case Fault::AccessDismissed:
-            return sentence(std::string(kAccessWhat) + ", and the question was dismissed" + said +
-                            "; " + kAccessHint);
+            return sentence(std::string(kAccessWhat) +
+                            ", and the question was dismissed, or the access denied" + said + "; " +
+                            kAccessHint);
         case Fault::PromptFailed:
             return sentence("the Secret Service could not show the prompt it asked for" + said +
                             "; check that it (for example gnome-keyring-daemon) works");
