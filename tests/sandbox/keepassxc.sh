@@ -195,13 +195,21 @@ kpx_sandbox_start() {
         cat "$root/import.log"
         exit 1
     fi
-    cat >"$XDG_CONFIG_HOME/keepassxc/keepassxc.ini" <<'INI'
+    # KeePassXC saves the database after every change by default, in a thread of its own, and
+    # 2.7.4 crashes (SIGSEGV in that thread, in QUuid::toRfc4122) now and then when another change
+    # comes in meanwhile: here 5 of 12 sandboxes that took three rounds of clear alls racing sets.
+    # The sandbox that takes the runs at once does not save after each change (the tests look
+    # into KeePassXC through the Secret Service, not its file): 0 of 10 crashed so. The one as
+    # shipped keeps the default.
+    local autosave=false
+    ((shipped)) && autosave=true
+    cat >"$XDG_CONFIG_HOME/keepassxc/keepassxc.ini" <<INI
 [General]
 ConfigVersion=2
 RememberLastDatabases=false
 RememberLastKeyFiles=false
 OpenPreviousDatabasesOnStartup=false
-AutoSaveAfterEveryChange=true
+AutoSaveAfterEveryChange=$autosave
 UpdateCheckMessageShown=true
 
 [GUI]
