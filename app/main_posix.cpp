@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include "orvcore/signals.h"
 #include "orvlogon.h"
 #include "platform/standard_streams_posix.h"
 
@@ -24,5 +25,9 @@ int main(int argc, char* argv[]) {
     // broken pipe then fails with EPIPE, the text is lost, and the exit code stays what the
     // command did.
     std::signal(SIGPIPE, SIG_IGN);
+    // SIGINT, SIGTERM and SIGHUP during a change of the vault wait until it is whole and its
+    // outcome shown; then they end the run as they would have (orvcore/signals.h). Before any
+    // thread exists, so that none takes a signal that would not be held.
+    orvcore::holdSignalsDuringChanges();
     return orvlogonMain(argc, argv);
 }

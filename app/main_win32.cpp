@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "orvcore/secret.h"
+#include "orvcore/signals.h"
 #include "orvlogon.h"
 #include "platform/code_page_win32.h"
 
@@ -87,6 +88,8 @@ void wipeProcessCommandLine(wchar_t** wideArgv, int argc) {
 }  // namespace
 
 int wmain(int argc, wchar_t* wideArgv[]) {
+    // Ctrl-C and Ctrl-Break during a change of the vault wait until its outcome is shown.
+    orvcore::holdSignalsDuringChanges();
     std::vector<std::vector<char>> texts(static_cast<std::size_t>(argc));
     std::vector<char*> argv(static_cast<std::size_t>(argc) + 1, nullptr);
     for (int i = 0; i < argc; ++i) {

@@ -1,10 +1,13 @@
 #include "store_outcome.h"
 
 #include "message_numbers.h"
+#include "orvcore/signals.h"
 #include "orvlogon.h"
 #include "report.h"
 
-int reportStoreOutcome(const StoreResult& result, int confirmation, int failure) {
+namespace {
+
+int reportOutcome(const StoreResult& result, int confirmation, int failure) {
     if (result.ok()) {
         reportMessage(confirmation, msg::kInformation, nullptr);
         // Done, with something left to the user (a change git did not record): said after.
@@ -14,4 +17,15 @@ int reportStoreOutcome(const StoreResult& result, int confirmation, int failure)
     }
     reportMessage(failure, msg::kError, result.reason().c_str());
     return kExitFailure;
+}
+
+}  // namespace
+
+int reportStoreOutcome(const StoreResult& result, int confirmation, int failure) {
+    const int exitCode = reportOutcome(result, confirmation, failure);
+    // A signal that came during the change was held until now; it ends the run once the store
+    // goes, after this message.
+    if (const char* held = orvcore::heldSignal())
+        reportMessage(msg::kSignalHeld, msg::kError, held);
+    return exitCode;
 }

@@ -11,5 +11,6 @@
 
 // Shows `confirmation` when `result` is a success and returns 0, followed by 1468 with the
 // store's notice when it has one (the change is made, its record is not); otherwise shows `failure`
-// with the vault's reason as its insert and returns 20.
+// with the vault's reason as its insert and returns 20. A signal held during the change is named
+// after (1469): the run then ends by it when the store is destroyed.
 int reportStoreOutcome(const StoreResult& result, int confirmation, int failure);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "orvcore/ascii.h"
+#include "signals/held_signals.h"
 #include "vault/vault.h"
 
 namespace {
@@ -30,7 +31,8 @@ Vault& reach(std::unique_ptr<Vault>& vault) {
 }  // namespace
 
 DefaultLogonStore::DefaultLogonStore() = default;
-DefaultLogonStore::~DefaultLogonStore() = default;
+// A signal held during this store's change ends the process now that its outcome is shown.
+DefaultLogonStore::~DefaultLogonStore() { held_signals::storeEnds(); }
 
 StoreResult DefaultLogonStore::setDefaultLogon(const char* system, const char* user,
                                                const char* password, int flags) {
@@ -38,16 +40,21 @@ StoreResult DefaultLogonStore::setDefaultLogon(const char* system, const char* u
     if (flags != 0)
         return StoreResult::failure("the flags " + std::to_string(flags) +
                                     " are not known; give 0 (no flag is defined yet).");
+    held_signals::Operation operation;  // from its first write on, a signal is held
     return reach(vault_).store(upperSystemName(system), view(user), view(password));
 }
 
 StoreResult DefaultLogonStore::clearSystem(const char* system, const char* /*user*/) {
     if (system == nullptr) return noSystem();
     // A system has one default logon, so the user ID does not narrow what is removed.
+    held_signals::Operation operation;  // from its first write on, a signal is held
     return reach(vault_).remove(upperSystemName(system));
 }
 
-StoreResult DefaultLogonStore::clearAll() { return reach(vault_).removeAll(); }
+StoreResult DefaultLogonStore::clearAll() {
+    held_signals::Operation operation;  // from its first write on, a signal is held
+    return reach(vault_).removeAll();
+}
 
 StoreResult DefaultLogonStore::readDefaultLogon(const char* system,
                                                 std::optional<DefaultLogon>& logon) {

@@ -7,6 +7,7 @@ target_sources(orvcore PRIVATE
   catalogue/catalogue_win32.cpp
   console/console_win32.cpp
   policy/policy_win32.cpp
+  signals/held_signals_win32.cpp
   vault/credential-manager/vault_wincred.cpp)
 target_compile_definitions(orvcore PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_libraries(orvcore PRIVATE advapi32)

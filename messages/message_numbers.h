@@ -29,5 +29,6 @@ constexpr int kSystemNameTooLong = 1466;  // reportMessage  error     none: name
 constexpr int kArgumentNotHeld = 1467;    // reportMessage  error     none: a character the
                                           //                          code page cannot hold
 constexpr int kNotRecorded = 1468;  // reportMessage  error  the store's notice, after 1441 or 1463
+constexpr int kSignalHeld = 1469;   // reportMessage  error  the signal's name, after the outcome
 
 }  // namespace msg

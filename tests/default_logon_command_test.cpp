@@ -160,6 +160,46 @@ TEST(DefaultLogonCommand, AChangeMadeButNotRecordedIsConfirmedAndTheNoticeFollow
     }
 }
 
+// A signal that the library held during the change is named after the outcome, whatever the
+// outcome, before the store goes (whose release ends the run by it); the exit code is the
+// outcome's, for a library that was not asked to hold.
+TEST(DefaultLogonCommand, ASignalHeldDuringTheChangeIsNamedAfterTheOutcome) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> failure;
+        std::vector<std::string> outcome;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {{"sys1", "/u", "u", "/p", "pw"}, std::nullopt, shown(1441, 0), 0},
+        {{"sys1", "/u", "u", "/p", "pw"}, "kept USER0", shownWithInsert(1464, 2, "kept USER0"), 20},
+        {{"sys1", "/c"}, std::nullopt, shown(1463, 0), 0},
+        {{"/c"}, "one is left", shownWithInsert(1465, 2, "one is left"), 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + (c.failure ? " failing" : ""));
+        const CommandRun run = runCommand(c.args, [&](RecordingCore& core) {
+            core.storeFailure = c.failure;
+            core.heldSignal = "SIGTERM";
+        });
+        std::vector<std::string> events = run.events;
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
+                  (std::vector<std::string>{"~store", "~context"}));
+        events.resize(events.size() - 2);
+        const std::vector<std::string> named = shownWithInsert(1469, 2, "SIGTERM");
+        ASSERT_GE(events.size(), c.outcome.size() + named.size());
+        EXPECT_EQ(
+            std::vector<std::string>(events.end() - static_cast<long>(named.size()), events.end()),
+            named);
+        events.resize(events.size() - named.size());
+        EXPECT_EQ(std::vector<std::string>(events.end() - static_cast<long>(c.outcome.size()),
+                                           events.end()),
+                  c.outcome);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+    }
+}
+
 TEST(DefaultLogonCommand, PasswordIsWipedOnceHandedOn) {
     const CommandRun run = runCommand({"sys1", "/p", "s3cret", "/u", "u"});
     ASSERT_EQ(run.exitCode, 0);

@@ -17,7 +17,7 @@ TEST(LibraryVersion, TheLoadedLibraryGivesTheVersionOfItsHeader) {
     EXPECT_EQ(std::to_string(ORVCORE_VERSION_MAJOR) + "." + std::to_string(ORVCORE_VERSION_MINOR) +
                   "." + std::to_string(ORVCORE_VERSION_PATCH),
               orvcore::version());
-    EXPECT_EQ(10100, ORVCORE_VERSION);
+    EXPECT_EQ(10200, ORVCORE_VERSION);
 }
 
 const char* const kNoSystem = "no system name was given (a null pointer); name the system.";

@@ -8,6 +8,7 @@
 #include "orvcore/core_string.h"
 #include "orvcore/default_logon_store.h"
 #include "orvcore/product_message.h"
+#include "orvcore/signals.h"
 #include "vault/vault.h"
 
 namespace {
@@ -188,3 +189,7 @@ StoreResult DefaultLogonStore::readDefaultLogon(const char* system,
     logon.reset();
     return answer();
 }
+
+void orvcore::holdSignalsDuringChanges() { record("holdSignalsDuringChanges"); }
+
+const char* orvcore::heldSignal() { return recorder.heldSignal; }

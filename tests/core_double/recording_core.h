@@ -14,6 +14,7 @@ struct RecordingCore {
     std::optional<std::string> storeFailure;  // when set, every store operation fails with it
     std::optional<std::string> storeNotice;   // else, when set, each succeeds with this notice
     bool throwOnDisplay = false;              // display throws, to follow the objects' release
+    const char* heldSignal = nullptr;         // what orvcore::heldSignal() answers
 
     // What happened, in order. Messages are "msg N/S" or "msg N/S insert=<text>", written when
     // shown; a literal line is "line <text>"; the others name the call.

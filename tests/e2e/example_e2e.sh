@@ -30,7 +30,7 @@ pkg_config() {
         pkg-config "$@"
     fi
 }
-check "pkg-config finds orvcore" 1.1.0 "$(pkg_config --modversion orvcore)"
+check "pkg-config finds orvcore" 1.2.0 "$(pkg_config --modversion orvcore)"
 check "the headers are the tree's" "$tree/include" \
     "$(realpath -m "$(pkg_config --variable=includedir orvcore)")"
 if [[ $tree == /usr ]]; then

@@ -17,7 +17,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 
 cmake --install "$build" --prefix "$out/tree" >"$out/install.log" 2>&1
 check "cmake --install" 0 "$?"
-check "the install tree" "bin/orvcomsg.dll bin/orvcore.dll bin/orvlogon.exe include/orvcore/ascii.h include/orvcore/component_context.h include/orvcore/core_string.h include/orvcore/default_logon_store.h include/orvcore/export.h include/orvcore/product_message.h include/orvcore/secret.h include/orvcore/store_result.h include/orvcore/version.h lib/cmake/orvcore/orvcoreConfig.cmake lib/cmake/orvcore/orvcoreConfigVersion.cmake lib/cmake/orvcore/orvcoreTargets-release.cmake lib/cmake/orvcore/orvcoreTargets.cmake lib/liborvcore.dll.a " \
+check "the install tree" "bin/orvcomsg.dll bin/orvcore.dll bin/orvlogon.exe include/orvcore/ascii.h include/orvcore/component_context.h include/orvcore/core_string.h include/orvcore/default_logon_store.h include/orvcore/export.h include/orvcore/product_message.h include/orvcore/secret.h include/orvcore/signals.h include/orvcore/store_result.h include/orvcore/version.h lib/cmake/orvcore/orvcoreConfig.cmake lib/cmake/orvcore/orvcoreConfigVersion.cmake lib/cmake/orvcore/orvcoreTargets-release.cmake lib/cmake/orvcore/orvcoreTargets.cmake lib/liborvcore.dll.a " \
     "$(files_in "$out/tree")"
 
 zip=orvlogon-$version-win64

@@ -5,7 +5,8 @@
 // Part of it, with their size and the order and types of their data members, as compiled into
 // the programs: CoreString, ComponentContext, ProductMessage, CoreMessageSource,
 // DefaultLogonStore, DefaultLogon, StoreResult, SecretString; and every exported function and
-// variable with its signature and symbol version (ORVCORE_1, ORVCORE_1.1).
+// variable with its signature and symbol version (ORVCORE_1, ORVCORE_1.1,
+// ORVCORE_1.2).
 // What a 1.x may change: add functions (in a new symbol version), add non-virtual member
 // functions, change what a function does within what its comment promises, change Vault (only
 // ever reached through DefaultLogonStore's pointer) and everything outside include/orvcore.
@@ -19,9 +20,9 @@
 #include "orvcore/export.h"
 
 #define ORVCORE_VERSION_MAJOR 1
-#define ORVCORE_VERSION_MINOR 1
+#define ORVCORE_VERSION_MINOR 2
 #define ORVCORE_VERSION_PATCH 0
-#define ORVCORE_VERSION_STRING "1.1.0"
+#define ORVCORE_VERSION_STRING "1.2.0"
 // One number that grows with every release: MAJOR * 10000 + MINOR * 100 + PATCH.
 #define ORVCORE_VERSION \
     (ORVCORE_VERSION_MAJOR * 10000 + ORVCORE_VERSION_MINOR * 100 + ORVCORE_VERSION_PATCH)

@@ -27,6 +27,7 @@
 
 #include "orvcore/ascii.h"
 #include "platform/handles_win32.h"
+#include "signals/held_signals.h"
 #include "vault/clear_all_reason.h"
 #include "vault/vault.h"
 
@@ -283,6 +284,7 @@ public:
         credential.CredentialBlob =
             reinterpret_cast<LPBYTE>(const_cast<char*>(password.empty() ? "" : password.data()));
         credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
+        held_signals::changeBegins();
         if (CredWriteA(&credential, 0) == 0)
             return failure("the Credential Manager did not store the credential", GetLastError());
         return StoreResult::success();
@@ -313,6 +315,7 @@ public:
         std::string locked;
         const WriterLock lock(locked);
         if (!locked.empty()) return StoreResult::failure(locked);
+        held_signals::changeBegins();
         if (CredDeleteA(target.c_str(), CRED_TYPE_GENERIC, 0) == 0) {
             const DWORD error = GetLastError();
             if (error != ERROR_NOT_FOUND)
@@ -347,6 +350,7 @@ public:
             if (credential.Type != CRED_TYPE_GENERIC ||
                 !hasPrefixIgnoringCase(credential.TargetName, kTargetPrefix))
                 continue;
+            held_signals::changeBegins();
             if (CredDeleteA(credential.TargetName, CRED_TYPE_GENERIC, 0) != 0) {
                 ++cleared;
                 continue;

@@ -23,21 +23,34 @@ constexpr const char* kAgentHint =
 using Clock = std::chrono::steady_clock;
 
 // GnuPG may end before it has read all that GPGME writes to it; the write must then fail, not end
-// the command by SIGPIPE. Only while an operation runs: the command's own handling stays.
-class PipeSignalIgnored {
+// the process by SIGPIPE. GPGME writes on the calling thread, within the operation: SIGPIPE is
+// blocked there while it runs, and one that a write raised is taken before the mask is put back.
+// No disposition changes, so the program's own handling of SIGPIPE stays as it was.
+class PipeSignalBlocked {
 public:
-    PipeSignalIgnored() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGPIPE, &ignore, &before_);
+    PipeSignalBlocked() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+        sigset_t pending;
+        sigpending(&pending);
+        // A SIGPIPE that was blocked or pending before is the program's, and stays.
+        ours_ = sigismember(&before_, SIGPIPE) == 0 && sigismember(&pending, SIGPIPE) == 0;
     }
-    ~PipeSignalIgnored() { ::sigaction(SIGPIPE, &before_, nullptr); }
-    PipeSignalIgnored(const PipeSignalIgnored&) = delete;
-    PipeSignalIgnored& operator=(const PipeSignalIgnored&) = delete;
+    ~PipeSignalBlocked() {
+        const struct timespec now {};
+        if (ours_)
+            while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+            }
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    PipeSignalBlocked(const PipeSignalBlocked&) = delete;
+    PipeSignalBlocked& operator=(const PipeSignalBlocked&) = delete;
 
 private:
-    struct sigaction before_ {};
+    sigset_t pipe_;
+    sigset_t before_;
+    bool ours_ = false;
 };
 
 // Runs the started operation of `context` until it ends or the bound passes; then it is
@@ -113,7 +126,7 @@ ssize_t sinkWrite(void* handle, const void* buffer, size_t size) {
 
 bool encryptTo(const std::vector<std::string>& keys, const std::string& idFile,
                std::string_view password, std::string& cipher, std::string& reason) {
-    const PipeSignalIgnored ignored;
+    const PipeSignalBlocked blocked;
     ContextPtr context;
     if (!openContext(context, reason)) return false;
     std::string recipients;
@@ -170,7 +183,7 @@ bool encryptTo(const std::vector<std::string>& keys, const std::string& idFile,
 
 bool decryptEntry(const std::string& cipher, SecretString& password, bool& blankFirstLine,
                   std::string& reason) {
-    const PipeSignalIgnored ignored;
+    const PipeSignalBlocked blocked;
     ContextPtr context;
     if (!openContext(context, reason)) return false;
     gpgme_data_t raw = nullptr;

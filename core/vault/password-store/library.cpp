@@ -33,8 +33,9 @@ std::string loadApi() {
 #undef ORV_LOAD
             // GPGME must be told its least version before anything else; it sets itself up then.
             // (What the header's gpgme_check_version macro calls, with its check of the layout.)
-            // Setting up, it ignores SIGPIPE for the whole process; the command's own handling of
-            // it is put back, and each operation ignores it only while it runs (crypto.cpp).
+            // Setting up, it ignores SIGPIPE for the whole process: the one change of a signal's
+            // disposition that the library makes, for that moment. The program's own handling is
+            // put back; each operation blocks SIGPIPE on its thread instead (crypto.cpp).
             struct sigaction before;
             ::sigaction(SIGPIPE, nullptr, &before);
             const char* version = loaded.gpgme_check_version_internal(

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/small_file_posix.h"
+#include "signals/held_signals.h"
 #include "vault/bound.h"
 
 namespace password_store {
@@ -251,6 +252,7 @@ bool listFolder(int dir, FolderEntries& found, const std::string& path, std::str
 
 bool writeAtomically(int dir, const std::string& name, const std::string& bytes,
                      const std::string& path, std::string& reason) {
+    held_signals::changeBegins();
     // Callers hold the folder's lock, so the name needs to be unique only among the runs that
     // died while writing: those files are removed.
     const std::string temporary = kTemporaryPrefix + std::to_string(::getpid()) + kTemporarySuffix;
@@ -291,6 +293,7 @@ bool writeAtomically(int dir, const std::string& name, const std::string& bytes,
 }
 
 bool removeFile(int dir, const std::string& name, const std::string& path, std::string& reason) {
+    held_signals::changeBegins();
     if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) return true;
     reason = systemError("could not remove an entry from", path, errno);
     return false;

@@ -1,12 +1,11 @@
 #include "vault/secret-service/prompt.h"
 
-#include <signal.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 
+#include "signals/held_signals.h"
 #include "vault/bound.h"
 #include "vault/secret-service/reasons.h"
 
@@ -15,38 +14,10 @@ namespace {
 
 thread_local PromptScope* gScope = nullptr;
 
-// A SIGINT or SIGTERM that came while a prompt ran: the prompt is dismissed, then the signal is
-// raised again with the handling the process had before.
-volatile sig_atomic_t gSignal = 0;
-int gRunning = 0;  // prompts under way, which hold the handlers below
-struct sigaction gBeforeInt, gBeforeTerm;
-
-void onSignal(int number) { gSignal = number; }
-
-void holdSignals() {
-    if (gRunning++ > 0) return;
-    gSignal = 0;
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    // A signal that the process ignores (a background job's SIGINT) stays ignored.
-    for (auto [number, before] :
-         {std::pair{SIGINT, &gBeforeInt}, std::pair{SIGTERM, &gBeforeTerm}}) {
-        ::sigaction(number, &action, before);
-        if (before->sa_handler == SIG_IGN) ::sigaction(number, before, nullptr);
-    }
-}
-
-// Puts the process's own handling back once the last prompt ended, and raises a signal that came.
-void releaseSignals() {
-    if (--gRunning > 0) return;
-    ::sigaction(SIGINT, &gBeforeInt, nullptr);
-    ::sigaction(SIGTERM, &gBeforeTerm, nullptr);
-    if (const int number = gSignal; number != 0) {
-        gSignal = 0;
-        ::raise(number);
-    }
-}
+// A signal that comes while a prompt runs, in a process that holds signals
+// (orvcore/signals.h), dismisses the prompt; it then ends the process, or the change that the
+// prompt was part of first. Without that, the library leaves signals alone, and a signal ends the
+// process with the prompt still open.
 
 bool hasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -68,7 +39,7 @@ struct PromptRun {
     std::string path;
     bool locked = false;
     bool access = false;   // asks whether this client may use items (ItemAccess)
-    bool holding = false;  // holds the signal handlers
+    bool holding = false;  // holds signals
     bool dismissing = false;
     bool finished = false;
     // What still refers to the run: its end, the Prompt call's answer, the signal subscription.
@@ -110,7 +81,7 @@ void finish(PromptRun* run, GVariant* value, GError* error) {
     g.g_object_unref(run->task);
     const bool holding = run->holding;
     release(run);
-    if (holding) releaseSignals();
+    if (holding) held_signals::promptEnds();
 }
 
 void onDismissed(GObject*, GAsyncResult* result, gpointer data) {
@@ -136,8 +107,9 @@ void dismiss(PromptRun* run, PromptEnd end) {
 
 gboolean onTick(gpointer data) {
     auto* run = static_cast<PromptRun*>(data);
-    if (!run->dismissing && (gSignal != 0 || api().g_cancellable_is_cancelled(run->cancellable()) ||
-                             std::chrono::steady_clock::now() >= run->deadline))
+    if (!run->dismissing &&
+        (held_signals::arrived() != 0 || api().g_cancellable_is_cancelled(run->cancellable()) ||
+         std::chrono::steady_clock::now() >= run->deadline))
         dismiss(run, PromptEnd::NoAnswer);
     return G_SOURCE_CONTINUE;
 }
@@ -179,8 +151,18 @@ void decide(PromptRun* run, bool locked) {
             run, nullptr,
             promptError(locked ? Fault::Locked : Fault::AccessNotAsked, "prompt refused"));
     }
+    if (held_signals::arrived() != 0) {
+        // A signal came during the change: nothing more is shown, and the change ends without.
+        g.g_dbus_connection_call(run->connection, run->bus.c_str(), run->path.c_str(),
+                                 kPromptInterface, "Dismiss", nullptr, nullptr,
+                                 G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(kVaultBoundMs),
+                                 nullptr, nullptr, nullptr);
+        run->holds = 1;
+        return finish(run, nullptr,
+                      promptError(promptFault(PromptEnd::NoAnswer, locked, run->access), nullptr));
+    }
     run->holding = true;
-    holdSignals();
+    held_signals::promptBegins();
     run->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(plan.waitMs);
     run->subscription = g.g_dbus_connection_signal_subscribe(
         run->connection, nullptr, kPromptInterface, "Completed", run->path.c_str(), nullptr,

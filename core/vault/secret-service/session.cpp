@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "signals/held_signals.h"
 #include "vault/secret-service/items.h"
 #include "vault/secret-service/prompt.h"
 
@@ -146,6 +147,7 @@ bool Session::ready() {
 bool Session::store(const std::string& system, const std::string& user,
                     const std::string& generation, std::string_view password,
                     const std::string& keyring, std::string& itemPath) {
+    held_signals::changeBegins();
     const Api& g = api();
     const std::string label = kLabelPrefix + system;
     // The value takes its own copy of the password, in libsecret's non-pageable memory.
@@ -349,6 +351,7 @@ bool Session::unlockItems(const Paths& locked, Paths& unlocked) {
 }
 
 bool Session::removePaths(const Paths& unlocked, const Paths& locked, Paths& unconfirmed) {
+    held_signals::changeBegins();
     if (!locked.empty()) {
         reason_ = lockedReason();
         return false;
