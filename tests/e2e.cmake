@@ -166,4 +166,8 @@ foreach(adapter gnome_keyring password_store)
                ENV ${orv_contract_env} SERIAL)
   orv_e2e_test(e2e.contract_faults.${adapter} contract/vault_contract.sh ARGS ${adapter} --self-test
                ENV ${orv_contract_env})
+  # SIGTERM, SIGINT and SIGHUP swept over a set: one whole logon after each, and a run that
+  # changed the vault said so before the signal ended it.
+  orv_e2e_test(e2e.vault_signals.${adapter} vault_signals.sh ARGS ${adapter}
+               ENV ${orv_contract_env})
 endforeach()

@@ -11,3 +11,4 @@ MSG_1464='The default logon could not be set: '
 MSG_1465='The default logon could not be cleared: '
 MSG_1468='The change has not been recorded: '
 MSG_1466='The system name is too long. A system name has at most 235 bytes.'
+MSG_1469() { printf '%s came while the vault was being changed. The change was completed or taken back first, so the message above says what the vault holds; the command ends now.' "$1"; }
