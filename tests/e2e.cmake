@@ -21,6 +21,15 @@ else()
 endif()
 orv_warnings(logonread)
 
+# A program that uses the library without holding signals, and watches their dispositions.
+if(NOT WIN32)
+  add_executable(signal_dispositions e2e/signal_dispositions.cpp)
+  target_link_libraries(signal_dispositions PRIVATE orvcore)
+  set_target_properties(signal_dispositions PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                        ${CMAKE_CURRENT_BINARY_DIR})
+  orv_warnings(signal_dispositions)
+endif()
+
 # The bound of one vault operation that this build's binary has (see core/), which the fault
 # tests hold each run to. 25 s unless the build set another.
 if(DEFINED ORV_VAULT_TIMEOUT_MS)
@@ -170,4 +179,7 @@ foreach(adapter gnome_keyring password_store)
   # changed the vault said so before the signal ended it.
   orv_e2e_test(e2e.vault_signals.${adapter} vault_signals.sh ARGS ${adapter}
                ENV ${orv_contract_env})
+  # Without the opt-in, the library's calls leave every signal's disposition as they found it.
+  orv_e2e_test(e2e.library_signals.${adapter} library_signals.sh ARGS ${adapter}
+               ENV ${orv_contract_env} "DISPOSITIONS=$<TARGET_FILE:signal_dispositions>")
 endforeach()

@@ -13,8 +13,8 @@ namespace held_signals {
 namespace {
 
 // The numbers under which the two events are held (those of the C runtime's signals).
-constexpr int kCtrlC = 2;       // SIGINT
-constexpr int kCtrlBreak = 21;  // SIGBREAK
+constexpr int kCtrlC = 2;                    // SIGINT
+constexpr int kCtrlBreak = 21;               // SIGBREAK
 constexpr DWORD kControlCExit = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
 BOOL WINAPI onControl(DWORD event) {

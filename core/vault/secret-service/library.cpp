@@ -1,5 +1,7 @@
 #include "vault/secret-service/library.h"
 
+#include <signal.h>
+
 #include <mutex>
 
 #include "platform/library_loader_posix.h"
@@ -32,6 +34,13 @@ std::string loadApi() {
             // text.
             loaded.secret_error_get_quark();
             loaded.promptDomain = loaded.g_quark_from_static_string("orvane-vault-prompt");
+            // GLib's sockets ignore SIGPIPE for the whole process when their class is first set
+            // up, on whichever thread first connects (they send with MSG_NOSIGNAL all the same).
+            // It is set up here, and the program's own handling of SIGPIPE put back at once.
+            struct sigaction pipeBefore;
+            ::sigaction(SIGPIPE, nullptr, &pipeBefore);
+            loaded.g_type_class_unref(loaded.g_type_class_ref(loaded.g_socket_get_type()));
+            ::sigaction(SIGPIPE, &pipeBefore, nullptr);
             loaded.serviceType = loaded.g_type_register_static_simple(
                 loaded.secret_service_get_type(), "OrvaneSecretService",
                 static_cast<guint>(sizeof(SecretServiceClass)), initServiceClass,

@@ -30,7 +30,7 @@ namespace secret_service {
     X(g_set_error_literal) X(g_quark_from_static_string) X(g_hash_table_new)                   \
     X(g_hash_table_insert) X(g_hash_table_lookup) X(g_hash_table_unref) X(g_str_hash)          \
     X(g_str_equal) X(g_list_free) X(g_object_ref) X(g_object_unref)                            \
-    X(g_type_register_static_simple) X(g_cancellable_new) X(g_cancellable_cancel)              \
+    X(g_type_register_static_simple) X(g_type_class_ref) X(g_type_class_unref) X(g_socket_get_type) X(g_cancellable_new) X(g_cancellable_cancel)              \
     X(g_task_new) X(g_task_return_error) X(g_task_propagate_pointer)                           \
     X(g_dbus_error_quark) X(g_bus_get) X(g_bus_get_finish)                                     \
     X(g_dbus_connection_set_exit_on_close) X(secret_error_get_quark) X(secret_service_get_type) \
