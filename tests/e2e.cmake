@@ -136,6 +136,9 @@ orv_e2e_test(e2e.password_store_policy password_store_policy_e2e.sh ENV ${orv_pa
 # Under faults and load: each run is held to the bound of one vault operation of this build.
 orv_e2e_test(e2e.password_store_faults password_store_faults.sh ARGS ${orv_vault_bound_ms}
              ENV ${orv_password_store_env})
+# PASSWORD_STORE_SIGNING_KEY: a .gpg-id without a valid signature by a listed key is refused.
+orv_e2e_test(e2e.password_store_signing_key password_store_signing_key.sh
+             ENV ${orv_password_store_env})
 orv_e2e_test(e2e.vault_faults vault_faults.sh ARGS ${orv_vault_bound_ms})
 # A vault that refuses or delays one call: the script is given the build's bound of one vault
 # operation.

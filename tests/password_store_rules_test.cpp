@@ -12,6 +12,52 @@ namespace {
 using namespace password_store;
 using namespace std::string_literals;
 
+TEST(PasswordStoreRules, SigningKeysAreFullUpperCaseFingerprints) {
+    const std::string a = "0123456789ABCDEF0123456789ABCDEF01234567";
+    const std::string b = "FEDCBA9876543210FEDCBA9876543210FEDCBA98";
+    struct Case {
+        std::string variable;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"   ", {}},
+        {a, {a}},
+        {" " + a + "\t" + b + "\n", {a, b}},
+        // Lower case, short IDs, a digit too many or too few, and other letters are no keys.
+        {"0123456789abcdef0123456789abcdef01234567", {}},
+        {"89ABCDEF01234567 " + b, {b}},
+        {a + "8", {}},
+        {a.substr(1), {}},
+        {"G123456789ABCDEF0123456789ABCDEF01234567 " + a, {a}},
+        {"0x" + a.substr(2), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.keys, signingKeys(c.variable)) << "<" << c.variable << ">";
+}
+
+TEST(PasswordStoreRules, ASignatureCountsWhenItsKeyOrItsPrimaryKeyIsListed) {
+    const std::string primary = "0123456789ABCDEF0123456789ABCDEF01234567";
+    const std::string subkey = "FEDCBA9876543210FEDCBA9876543210FEDCBA98";
+    const std::string other = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+    struct Case {
+        std::vector<std::string> signers;
+        std::vector<std::string> listed;
+        bool counts;
+    };
+    const std::vector<Case> cases = {
+        {{subkey, primary}, {primary}, true},
+        {{subkey, primary}, {subkey}, true},
+        {{subkey, primary}, {other, primary}, true},
+        {{subkey, primary}, {other}, false},
+        {{}, {primary}, false},
+        {{primary}, {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.counts, signedByListed(c.signers, c.listed))
+            << c.signers.size() << " signers, " << c.listed.size() << " listed";
+}
+
 TEST(PasswordStoreRules, GpgIdGivesOneKeyPerLineWithoutCommentsOrBlanks) {
     struct Case {
         std::string text;

@@ -14,11 +14,12 @@ constexpr int kEnding = -1;
 std::atomic<int> gHolds{0};
 // The first signal that came while a hold was taken.
 std::atomic<int> gArrived{0};
-// A change that a signal came during has ended, and its hold waits for the store to go.
-std::atomic<bool> gOwed{false};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads these");
 
 thread_local Operation* gOperation = nullptr;
+// The holds of this thread's changes that have ended: each waits for its store to go, so that
+// the outcome is shown before a signal ends the process.
+thread_local int gOwed = 0;
 
 void hold() {
     int holds = gHolds.load();
@@ -45,11 +46,7 @@ Operation::Operation() : outer_(gOperation) { gOperation = this; }
 
 Operation::~Operation() {
     gOperation = outer_;
-    if (!begun) return;
-    if (gArrived.load() != 0)
-        gOwed.store(true);  // the hold stays until the outcome is shown
-    else
-        release();
+    if (begun) ++gOwed;
 }
 
 void changeBegins() {
@@ -60,7 +57,7 @@ void changeBegins() {
 }
 
 void storeEnds() {
-    if (gOwed.exchange(false)) endBy(gArrived.load());
+    for (; gOwed > 0; --gOwed) release();
 }
 
 int arrived() { return gArrived.load(); }
@@ -84,7 +81,7 @@ namespace orvcore {
 void holdSignalsDuringChanges() { held_signals::installHandlers(); }
 
 const char* heldSignal() {
-    if (!held_signals::gOwed.load()) return nullptr;
+    if (held_signals::gOwed == 0) return nullptr;
     return held_signals::signalName(held_signals::arrived());
 }
 

@@ -1,10 +1,10 @@
 // How the library holds the signals of a process that opted in (orvcore/signals.h), shared by
 // the store, the vaults that write and the prompts that run.
 //
-// A hold is taken by a running prompt, and by a change from its first write until its outcome is
-// shown. A signal that comes while a hold is taken is kept; one that comes while none is taken
-// ends the process at once. Without the opt-in no signal ever arrives here, and every hold is a
-// count that nothing reads.
+// A hold is taken by a running prompt, and by a change from its first write until its store is
+// destroyed, after its outcome is shown. A signal that comes while a hold is taken is kept; one
+// that comes while none is taken ends the process at once. Without the opt-in no signal ever
+// arrives here, and every hold is a count that nothing reads.
 #pragma once
 
 namespace held_signals {
@@ -25,11 +25,12 @@ private:
 };
 
 // Said by a vault just before each write or removal: the first one of an operation takes the
-// hold, which lasts until the operation ends, and past it until the store is destroyed when a
-// signal came meanwhile.
+// hold, which lasts past the operation until the store is destroyed, so that the outcome of a
+// change is always shown before a signal ends the process.
 void changeBegins();
 
-// The store is destroyed: a signal held for its change ends the process now.
+// The store is destroyed: the holds of its changes end, and a signal held meanwhile ends the
+// process now.
 void storeEnds();
 
 // The signal that came while held, 0 when none did: a prompt that runs is dismissed, and none

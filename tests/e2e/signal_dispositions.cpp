@@ -29,12 +29,13 @@ constexpr int kRestorer = 0x04000000;
 std::string disposition(int number) {
     struct sigaction action {};
     if (::sigaction(number, nullptr, &action) != 0) return "?";
-    const void* handler = action.sa_handler == SIG_DFL   ? nullptr
-                          : action.sa_handler == SIG_IGN ? reinterpret_cast<void*>(1)
-                                                         : reinterpret_cast<void*>(action.sa_handler);
+    const void* handler = action.sa_handler == SIG_DFL ? nullptr
+                          : action.sa_handler == SIG_IGN
+                              ? reinterpret_cast<void*>(1)
+                              : reinterpret_cast<void*>(action.sa_handler);
     char text[64];
     std::snprintf(text, sizeof text, "%s flags=%x",
-                  handler == nullptr                         ? "default"
+                  handler == nullptr                      ? "default"
                   : handler == reinterpret_cast<void*>(1) ? "ignored"
                                                           : "handled",
                   static_cast<unsigned>(action.sa_flags & ~kRestorer));

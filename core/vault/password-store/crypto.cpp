@@ -181,6 +181,48 @@ bool encryptTo(const std::vector<std::string>& keys, const std::string& idFile,
     return true;
 }
 
+bool goodSigners(const std::string& text, const std::string& signature,
+                 std::vector<std::string>& signers, std::string& reason) {
+    signers.clear();
+    const PipeSignalBlocked blocked;
+    ContextPtr context;
+    if (!openContext(context, reason)) return false;
+    gpgme_data_t raw = nullptr;
+    gpgme_error_t error =
+        api().gpgme_data_new_from_mem(&raw, signature.data(), signature.size(), 0);
+    const DataPtr signatureData(raw);
+    raw = nullptr;
+    if (error == 0) error = api().gpgme_data_new_from_mem(&raw, text.data(), text.size(), 0);
+    const DataPtr signedData(raw);
+    bool timedOut = false;
+    if (error == 0)
+        error = api().gpgme_op_verify_start(context.get(), signatureData.get(), signedData.get(),
+                                            nullptr);
+    if (error == 0) error = finish(context.get(), timedOut);
+    if (timedOut) {
+        reason = "GnuPG did not check the signature within " + vaultBoundText() + "; " + kAgentHint;
+        return false;
+    }
+    // No signature in the file at all is a bad signature, not a failure of GnuPG.
+    if (error != 0 && gpgme_err_code(error) != GPG_ERR_NO_DATA &&
+        gpgme_err_code(error) != GPG_ERR_BAD_SIGNATURE) {
+        reason = "GnuPG could not check the signature (" + errorText(error) + ")";
+        return false;
+    }
+    const gpgme_verify_result_t result = api().gpgme_op_verify_result(context.get());
+    for (gpgme_signature_t sig = result != nullptr ? result->signatures : nullptr; sig != nullptr;
+         sig = sig->next) {
+        if (gpgme_err_code(sig->status) != GPG_ERR_NO_ERROR || sig->fpr == nullptr) continue;
+        signers.emplace_back(sig->fpr);
+        gpgme_key_t key = nullptr;
+        if (api().gpgme_get_key(context.get(), sig->fpr, &key, 0) == 0 && key != nullptr) {
+            if (key->fpr != nullptr) signers.emplace_back(key->fpr);
+            api().gpgme_key_unref(key);
+        }
+    }
+    return true;
+}
+
 bool decryptEntry(const std::string& cipher, SecretString& password, bool& blankFirstLine,
                   std::string& reason) {
     const PipeSignalBlocked blocked;

@@ -22,6 +22,7 @@ namespace password_store {
     X(gpgme_data_new_from_mem) X(gpgme_data_new_from_cbs) X(gpgme_data_release)                \
     X(gpgme_data_release_and_get_mem) X(gpgme_free) X(gpgme_op_encrypt_ext_start)              \
     X(gpgme_op_encrypt_result) X(gpgme_op_decrypt_start) X(gpgme_wait) X(gpgme_cancel)         \
+    X(gpgme_op_verify_start) X(gpgme_op_verify_result) X(gpgme_get_key) X(gpgme_key_unref)      \
     X(gpgme_strerror_r) X(gpgme_engine_check_version)
 // clang-format on
 

@@ -104,13 +104,14 @@ bool findStore(std::string& root, std::string& reason) {
 }
 
 bool storeKeys(const std::string& root, const std::string& folder, std::vector<std::string>& keys,
-               std::string& idFile, std::string& reason) {
+               std::string& idFile, std::string& idText, std::string& reason) {
     keys.clear();
     for (std::string dir = folder;; dir = dir.substr(0, dir.rfind('/'))) {
         const std::string candidate = dir + "/.gpg-id";
         const SmallFileRead file = readSmallFile(candidate, kSmallFileLimit);
         if (file.result == SmallFile::Read) {
             idFile = candidate;
+            idText = file.text;
             GpgIdKeys parsed = parseGpgId(file.text);
             // GnuPG's library would take a line starting with "-" as an option, not a key.
             if (!parsed.badLine.empty()) {
@@ -139,6 +140,21 @@ bool storeKeys(const std::string& root, const std::string& folder, std::vector<s
              " is not initialised (it has no .gpg-id naming the "
              "keys to encrypt to); " +
              kInitHint;
+    return false;
+}
+
+bool readIdSignature(const std::string& idFile, std::string& signature, std::string& reason) {
+    const std::string path = idFile + ".sig";
+    const SmallFileRead file = readSmallFile(path, kSmallFileLimit);
+    reason.clear();
+    if (file.result == SmallFile::Read) {
+        signature = file.text;
+        return true;
+    }
+    if (file.result == SmallFile::NotRegular || file.result == SmallFile::TooLarge)
+        reason = path + " " + smallFileFault(file, kSmallFileLimit);
+    else if (file.result != SmallFile::Absent)
+        reason = systemError("could not read", path, file.error);
     return false;
 }
 

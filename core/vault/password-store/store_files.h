@@ -17,10 +17,14 @@ namespace password_store {
 bool findStore(std::string& root, std::string& reason);
 
 // The keys of the nearest .gpg-id from `folder` up to `root`, as `pass` reads them: one per
-// line, "#" starts a comment. `idFile` is the file they came from. False with `reason` (and the
-// hint to initialise the store) when there is none or it names no key.
+// line, "#" starts a comment. `idFile` is the file they came from, `idText` what it holds. False
+// with `reason` (and the hint to initialise the store) when there is none or it names no key.
 bool storeKeys(const std::string& root, const std::string& folder, std::vector<std::string>& keys,
-               std::string& idFile, std::string& reason);
+               std::string& idFile, std::string& idText, std::string& reason);
+
+// The detached signature IDFILE.sig of a .gpg-id, into `signature`. False when there is none,
+// with `reason` empty, or when it cannot be read, with `reason`.
+bool readIdSignature(const std::string& idFile, std::string& signature, std::string& reason);
 
 // Holds the store's orvane/ folder locked for as long as it lives: exclusive for a change,
 // shared for a read. Made by lockFolder.

@@ -34,6 +34,31 @@ GpgIdKeys parseGpgId(std::string_view text) {
     return result;
 }
 
+std::vector<std::string> signingKeys(std::string_view variable) {
+    std::vector<std::string> keys;
+    std::size_t at = 0;
+    while (at < variable.size()) {
+        const std::size_t start = variable.find_first_not_of(" \t\n\v\f\r", at);
+        if (start == std::string_view::npos) break;
+        std::size_t end = variable.find_first_of(" \t\n\v\f\r", start);
+        if (end == std::string_view::npos) end = variable.size();
+        const std::string_view word = variable.substr(start, end - start);
+        if (word.size() == 40 &&
+            word.find_first_not_of("0123456789ABCDEF") == std::string_view::npos)
+            keys.emplace_back(word);
+        at = end;
+    }
+    return keys;
+}
+
+bool signedByListed(const std::vector<std::string>& signers,
+                    const std::vector<std::string>& listed) {
+    for (const std::string& signer : signers)
+        for (const std::string& key : listed)
+            if (signer == key) return true;
+    return false;
+}
+
 std::vector<std::string> nulSeparated(std::string_view text) {
     std::vector<std::string> names;
     for (std::size_t at = 0; at < text.size();) {

@@ -26,6 +26,15 @@ struct GpgIdKeys {
 };
 GpgIdKeys parseGpgId(std::string_view text);
 
+// The keys that PASSWORD_STORE_SIGNING_KEY names, as `pass` takes them: words separated by
+// blanks, each a full fingerprint of 40 upper-case hexadecimal digits; other words are left out.
+std::vector<std::string> signingKeys(std::string_view variable);
+
+// Whether a valid signature was made by one of `listed`: `signers` holds, for each valid
+// signature, the fingerprint of the key that made it and that of its primary key.
+bool signedByListed(const std::vector<std::string>& signers,
+                    const std::vector<std::string>& listed);
+
 // The names of a NUL-separated list, as git's -z output gives them; empty names are left out.
 std::vector<std::string> nulSeparated(std::string_view text);
 

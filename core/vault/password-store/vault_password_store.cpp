@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +56,43 @@ bool noLinkedEntry(const FolderEntries& found, const std::string& folder, std::s
     return true;
 }
 
+// With PASSWORD_STORE_SIGNING_KEY set, as `pass` has it, a .gpg-id counts only with a valid
+// detached signature (.gpg-id.sig) by one of the keys it names: whoever could change .gpg-id in a
+// shared store would otherwise receive every password set from then on. False with `reason`.
+bool vouchedFor(const std::string& idFile, const std::string& idText, std::string& reason) {
+    const char* variable = std::getenv("PASSWORD_STORE_SIGNING_KEY");
+    if (variable == nullptr || *variable == '\0') return true;
+    const std::string hint =
+        "; sign it again with one of those keys (pass init does when the variable is set), or "
+        "check who changed it";
+    const std::vector<std::string> listed = signingKeys(variable);
+    if (listed.empty()) {
+        reason =
+            "PASSWORD_STORE_SIGNING_KEY names no key as pass needs it, a fingerprint of 40 "
+            "upper-case hexadecimal digits (several separated by blanks), so no .gpg-id can be "
+            "trusted and nothing is encrypted; give the fingerprints of the keys that sign "
+            ".gpg-id";
+        return false;
+    }
+    std::string signature;
+    if (!readIdSignature(idFile, signature, reason)) {
+        if (reason.empty())
+            reason = "PASSWORD_STORE_SIGNING_KEY is set and " + idFile + " has no signature (" +
+                     idFile + ".sig), so its keys are not trusted and nothing is encrypted" + hint;
+        else
+            reason += ", so the keys of " + idFile + " are not trusted" + hint;
+        return false;
+    }
+    std::vector<std::string> signers;
+    if (!goodSigners(idText, signature, signers, reason)) return false;
+    if (signedByListed(signers, listed)) return true;
+    reason = idFile + ".sig is no valid signature of " + idFile +
+             " by a key that PASSWORD_STORE_SIGNING_KEY names, so its keys are not trusted and "
+             "nothing is encrypted" +
+             hint;
+    return false;
+}
+
 // The store's operations, whose reasons are built from the clauses of the parts below.
 class PasswordStore {
 public:
@@ -75,8 +113,9 @@ public:
         const std::string systemFolder = folder + "/" + names.system;
 
         std::vector<std::string> keys;
-        std::string idFile, cipher;
-        if (!storeKeys(root, systemFolder, keys, idFile, reason) ||
+        std::string idFile, idText, cipher;
+        if (!storeKeys(root, systemFolder, keys, idFile, idText, reason) ||
+            !vouchedFor(idFile, idText, reason) ||
             !encryptTo(keys, idFile, password, cipher, reason))
             return StoreResult::failure(reason);
 
