@@ -36,6 +36,7 @@ orv_wine_test(wine.language wine_language.sh ${PROJECT_BINARY_DIR})
 # A second build of the ZIP in another folder: it takes a while, and none of the others need it.
 orv_wine_test(wine.reproducible windows_reproducible.sh ${PROJECT_BINARY_DIR})
 orv_wine_test(wine.lock wine_lock.sh ${PROJECT_BINARY_DIR} ${orv_vault_bound_ms})
+orv_wine_test(wine.signals wine_signals.sh ${PROJECT_BINARY_DIR})
 orv_wine_test(wine.contract contract/vault_contract.sh wincred --bound-ms ${orv_vault_bound_ms})
 orv_wine_test(wine.contract_faults contract/vault_contract.sh wincred --self-test)
 if(ORV_LINUX_ORVLOGON)

@@ -14,6 +14,12 @@
 //   credcheck abandon COMMAND-LINE   takes the lock in a thread that ends without releasing it,
 //                                    keeps the lock alive, runs COMMAND-LINE and gives its exit
 //                                    code
+//   credcheck fill PREFIX N USER BLOB
+//                                    puts N credentials, PREFIX0 to PREFIX(N-1), each as put does
+//   credcheck ctrlc MS COMMAND-LINE  runs COMMAND-LINE in a console of this program's own, sends
+//                                    Ctrl-C to that console (this program ignoring it) MS
+//                                    milliseconds later, and gives its exit code; exit 3 when the
+//                                    event could not be sent
 // The lock is the one the command takes where the system has no private namespaces (Wine): the
 // mutex Local\OrvaneDefaultLogon-SID. Where the command finds private namespaces, "hold" does not
 // hold it, and a test that expects it held fails.
@@ -59,6 +65,14 @@ int put(const char* target, const char* user, const char* blob) {
     credential.CredentialBlob = reinterpret_cast<LPBYTE>(&bytes[0]);
     credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
     return CredWriteA(&credential, 0) != 0 ? 0 : failed("CredWriteA");
+}
+
+// Writes N credentials PREFIX0 to PREFIX(N-1), as put does each.
+int fill(const char* prefix, const char* howMany, const char* user, const char* blob) {
+    for (int i = 0, n = std::atoi(howMany); i < n; ++i)
+        if (const int code = put((std::string(prefix) + std::to_string(i)).c_str(), user, blob))
+            return code;
+    return 0;
 }
 
 int count(const char* filter) {
@@ -195,6 +209,45 @@ int abandon(const char* commandLine) {
     return static_cast<int>(code);
 }
 
+BOOL WINAPI ignoreControl(DWORD) { return TRUE; }
+
+int ctrlC(const char* delayMs, const char* commandLine) {
+    std::string line = commandLine;
+    // A console event needs a console, which a program that Wine starts without a terminal has
+    // not (only a mark that stands for none): it makes one, which the command shares, and the
+    // command still writes where this program's output goes.
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    if (GetConsoleWindow() == nullptr) {
+        FreeConsole();
+        if (!AllocConsole()) return failed("AllocConsole");
+    }
+    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+            SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    PROCESS_INFORMATION process{};
+    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &process) == 0)
+        return failed("CreateProcessA");
+    SetConsoleCtrlHandler(ignoreControl, TRUE);
+    Sleep(static_cast<DWORD>(std::atoi(delayMs)));
+    // To every process of the console, as at the keyboard.
+    const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+    if (!sent)
+        std::fprintf(stderr, "credcheck: GenerateConsoleCtrlEvent failed with error %lu\n",
+                     GetLastError());
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 2;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return sent ? static_cast<int>(code) : 3;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -205,9 +258,13 @@ int main(int argc, char* argv[]) {
     if (argc == 3 && std::strcmp(argv[1], "cmdline") == 0) return cmdline(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return hold(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "abandon") == 0) return abandon(argv[2]);
+    if (argc == 6 && std::strcmp(argv[1], "fill") == 0)
+        return fill(argv[2], argv[3], argv[4], argv[5]);
+    if (argc == 4 && std::strcmp(argv[1], "ctrlc") == 0) return ctrlC(argv[2], argv[3]);
     std::fprintf(
         stderr,
         "usage: credcheck get TARGET | put TARGET USER BLOB | count FILTER | names FILTER | "
-        "cmdline IMAGE | hold SECONDS | abandon COMMAND-LINE\n");
+        "cmdline IMAGE | hold SECONDS | abandon COMMAND-LINE | fill PREFIX N USER BLOB | ctrlc "
+        "MS COMMAND-LINE\n");
     return 2;
 }
