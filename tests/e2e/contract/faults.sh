@@ -4,10 +4,9 @@
 #   keeps-old              a set leaves the system's old entry behind (written back after it)
 #   clear-all-foreign      a clear all also takes another program's entry
 #   success-after-refusal  a set that failed reports success, exit 0
-#   clear-spares-racing    a clear of a system that starts while another run is at work
-#                          reports success, but leaves the entries the system held before the
-#                          racing runs began (written back after them): only an interleaving
-#                          shows it
+#   clear-spares-racing    a clear launched among racing sets of a system reports success, but
+#                          leaves the entries the system held before they began (written back
+#                          after them): only an interleaving shows it
 # An adapter whose vault has a fault of its own for NAME gives it with adapter_fault NAME.
 
 # inject_fault NAME: wraps adapter_run; fails for a fault it does not know.
@@ -69,16 +68,24 @@ fault_others_running() {
     [[ -e "${marks[0]}" ]] && ((${#marks[@]} > 1))
 }
 
+# A clear launched among racing runs of SYSTEM: the case noted the system's state before they
+# began (race_quiet), and this run has its own mark. Whether another run is still at work when it
+# starts is left to the machine's load, so it does not decide.
+fault_racing_clear() {
+    local marks=("$work"/*.running)
+    [[ -e "$work/fault.spared.$1" && -e "${marks[0]}" ]]
+}
+
 fault_clear_spares_racing() {
     local system old rc user blob
-    if [[ $# -ne 2 || "${2,,}" != /c || "${1:0:1}" == / ]] || ! fault_others_running; then
+    if [[ $# -ne 2 || "${2,,}" != /c || "${1:0:1}" == / ]] || ! fault_racing_clear "${1^^}"; then
         real_adapter_run "$@"
         return
     fi
     system=${1^^}
-    # What the system held before the racing runs began, as the case noted it (race_quiet): the
-    # vault's own tool may be slow enough (Wine) that a racing set is in by the time it answers.
-    old=$(cat "$work/fault.spared.$system" 2>/dev/null) || old=$(adapter_entries "$system")
+    # What the system held before the racing runs began, as the case noted it: the vault's own
+    # tool may be slow enough (Wine) that a racing set is in by the time it answers.
+    old=$(<"$work/fault.spared.$system")
     real_adapter_run "$@"
     rc=$?
     # What it spared shows once the racing sets are done: a set that ends later would replace it
