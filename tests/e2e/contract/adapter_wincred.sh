@@ -63,6 +63,8 @@ adapter_cannot() {
     printf 'high_bytes\tbytes above 127 reach a Windows program through its code page, as wine_arguments.sh tests\n'
     [[ "${ORV_WINE_LOAD:-0}" == 1 ]] ||
         printf 'overlap_clear_all\t%s\n' "Wine's CredEnumerate sizes its result in one pass over the credentials and fills it in a second, so that a credential written in between is copied past the end of the block and a clear all racing sets crashes or hangs now and then (Windows lists its credentials in one step); ORV_WINE_LOAD=1 runs it"
+    printf 'fault refused-but-written\t%s\n' \
+        'CredWriteA writes a credential whole or not at all; the refused name can hold none'
 }
 
 # Wine's Credential Manager is its registry, which does not fail under load: 100 sets of one

@@ -7,6 +7,9 @@
 #   clear-spares-racing    a clear launched among racing sets of a system reports success, but
 #                          leaves the entries the system held before they began (written back
 #                          after them): only an interleaving shows it
+#   refused-but-written    a set that the vault refused after it had made the entry (kwalletd
+#                          does so now and then) leaves that entry behind: the new user ID with
+#                          no password, as a run that trusts the refusal would
 # An adapter whose vault has a fault of its own for NAME gives it with adapter_fault NAME.
 
 # inject_fault NAME: wraps adapter_run; fails for a fault it does not know.
@@ -20,19 +23,14 @@ inject_fault() {
         clear-spares-racing)
             adapter_run() { fault_clear_spares_racing "$@"; }
             race_quiet() { adapter_entries "${1^^}" >"$work/fault.spared.${1^^}"; } ;;
+        refused-but-written) fault_refused_but_written_wrap ;;
         *) return 1 ;;
     esac
 }
 
-# The system a set names, upper-cased, or nothing when ARGS are not a set.
-fault_set_system() {
-    [[ $# -ge 5 && "${1:0:1}" != / && " ${*,,} " == *" /u "* && " ${*,,} " == *" /p "* ]] || return 1
-    printf '%s\n' "${1^^}"
-}
-
 fault_keeps_old() {
     local system old rc user blob
-    system=$(fault_set_system "$@") || { real_adapter_run "$@"; return; }
+    system=$(set_system "$@") || { real_adapter_run "$@"; return; }
     old=$(adapter_entries "$system")
     real_adapter_run "$@"
     rc=$?
@@ -95,5 +93,32 @@ fault_clear_spares_racing() {
     while IFS=$'\t' read -r user blob; do
         [[ -n "$user" ]] && adapter_put "$system" "$user" "$(unhex "$blob")"
     done <<<"$old"
+    return "$rc"
+}
+
+# The entry of a refused set is there from the refusal on; it is written once the vault takes
+# writes again (a locked keyring takes none), before the case looks.
+FAULT_WRITTEN=()
+fault_refused_but_written_wrap() {
+    eval "real_adapter_refuse_start() $(declare -f adapter_refuse_start | tail -n +2)"
+    eval "real_adapter_refuse_end() $(declare -f adapter_refuse_end | tail -n +2)"
+    adapter_run() { fault_refused_but_written "$@"; }
+    adapter_refuse_start() { FAULT_WRITTEN=(); real_adapter_refuse_start; }
+    adapter_refuse_end() {
+        local entry
+        real_adapter_refuse_end
+        for entry in "${FAULT_WRITTEN[@]}"; do
+            adapter_put "${entry%%$'\t'*}" "${entry#*$'\t'}" ""
+        done
+        FAULT_WRITTEN=()
+    }
+}
+
+fault_refused_but_written() {
+    local system user rc=0
+    real_adapter_run "$@" || rc=$?
+    if ((rc == 20)) && system=$(set_system "$@") && user=$(set_user "$@"); then
+        FAULT_WRITTEN+=("$system"$'\t'"$user")
+    fi
     return "$rc"
 }

@@ -25,7 +25,9 @@
 #                                    an entry of the command's form, written by the vault's tool
 #   adapter_put_foreign NAME SECRET, adapter_foreign NAME
 #                                    another program's entry, and its secret as the tool reads it
-#   adapter_cannot                   "CASE<TAB>REASON" a line, for the cases it cannot keep
+#   adapter_cannot                   "CASE<TAB>REASON" a line, for the cases it cannot keep;
+#                                    "fault NAME<TAB>REASON" for a fault its vault cannot have,
+#                                    which the self-test then names instead of injecting it
 #   adapter_fault NAME               optional: a fault of the vault's own for the self-test
 # and may define:
 #   adapter_outside_generations      generations to write outside entries with, one a line
@@ -80,28 +82,42 @@ FAULTS=(
     "keeps-old|replace"
     "clear-all-foreign|clear_all"
     "success-after-refusal|refused"
+    "refused-but-written|refused"
     "clear-spares-racing|overlap_clear"
 )
 strict=$((bound_ms >= 10000))
 
 if ((self_test)); then
     # Each fault in a run of its own, so that its sandbox and its tally are its own; the same
-    # case run without the fault first must pass, so that the fault is what fails it.
+    # case run without the fault first must pass (once for the faults it catches), so that the
+    # fault is what fails it.
     contract_once() {
         bash "${BASH_SOURCE[0]}" "$adapter" --only "$@" --overlap-rounds 1 >"$log" 2>&1
     }
     log=$(mktemp "${TMPDIR:-/tmp}/orvlogon-fault.XXXXXX")
     on_exit "rm -f '$log'"
+    declare -A clean
     for row in "${FAULTS[@]}"; do
         name=${row%%|*} case=${row#*|}
-        if ! contract_once "$case"; then
+        rc=0
+        [[ -n "${clean[$case]+set}" ]] || contract_once "$case" || rc=$?
+        # No such vault here (its adapter says why): the self-test is skipped, as the contract is.
+        if ((rc == 77)); then
+            cat "$log"
+            exit 77
+        fi
+        if ((rc != 0)); then
             fail "the case $case fails without a fault:"
             sed 's/^/    /' "$log"
             continue
         fi
+        clean[$case]=1
         contract_once "$case" --fault "$name"
         rc=$?
-        if ((rc == 1)) && grep -q '^FAIL' "$log"; then
+        if ((rc == 77)) && grep -q "^declared: fault $name: " "$log"; then
+            grep "^declared: fault $name: " "$log"
+            pass
+        elif ((rc == 1)) && grep -q '^FAIL' "$log"; then
             pass "fault $name: caught by the case $case"
         else
             fail "fault $name: the case $case did not catch it (exit $rc):"
@@ -151,6 +167,20 @@ expect() {
 }
 
 line() { printf '%s\t%s' "$1" "$(hex "$2")"; }
+
+# set_system ARGS...: the system a set names, upper-cased; fails when ARGS are not a set.
+# set_user ARGS...: the user ID it names, upper-cased.
+set_system() {
+    [[ $# -ge 5 && "${1:0:1}" != / && " ${*,,} " == *" /u "* && " ${*,,} " == *" /p "* ]] || return 1
+    printf '%s\n' "${1^^}"
+}
+set_user() {
+    while (($# > 1)); do
+        [[ "${1,,}" == /u ]] && { printf '%s\n' "${2^^}"; return 0; }
+        shift
+    done
+    return 1
+}
 
 # holds SYSTEM EXPECTED: the vault's tool and the library's read both see EXPECTED for SYSTEM,
 # and whatever else the adapter checks of the vault's entries for SYSTEM holds.
@@ -270,6 +300,11 @@ done < <(adapter_cannot)
 passwords
 
 if [[ -n "$fault" ]]; then
+    # A fault that the vault could not have (adapter_cannot names it "fault NAME").
+    if [[ -n "${declared[fault $fault]+set}" ]]; then
+        printf 'declared: fault %s: %s\n' "$fault" "${declared[fault $fault]}"
+        exit 77
+    fi
     # shellcheck source=faults.sh
     . "$contract_dir/faults.sh"
     inject_fault "$fault" || { echo "no fault $fault" >&2; exit 2; }
