@@ -186,3 +186,12 @@ foreach(adapter gnome_keyring password_store)
   orv_e2e_test(e2e.library_signals.${adapter} library_signals.sh ARGS ${adapter}
                ENV ${orv_contract_env} "DISPOSITIONS=$<TARGET_FILE:signal_dispositions>")
 endforeach()
+# KWallet as a third Secret Service: kwalletd5 (libkf5wallet-bin) with QCA's OpenSSL plugin for
+# the encrypted session (libqca-qt5-2-plugins), one wallet, few runs at once (its adapter's
+# count: the runs on gnome-keyring cover the order), and the self-test. Without them both are
+# skipped.
+orv_e2e_test(e2e.contract.kwallet contract/vault_contract.sh
+             ARGS kwallet --bound-ms ${orv_vault_bound_ms} ${orv_contract_rounds}
+             ENV ${orv_contract_env})
+orv_e2e_test(e2e.contract_faults.kwallet contract/vault_contract.sh ARGS kwallet --self-test
+             ENV ${orv_contract_env})
