@@ -9,7 +9,9 @@
 namespace {
 
 // The last message of each of the six groups of the usage text; an empty line follows each.
-constexpr int kGroupEnds[] = {1444, 1445, 1452, 1453, 1456, 1459};
+constexpr int kGroupEnds[] = {ORV_MSG_USAGE_TITLE,    ORV_MSG_USAGE_SYNOPSIS,
+                              ORV_MSG_USAGE_CLEAR,    ORV_MSG_USAGE_ORDER,
+                              ORV_MSG_USAGE_PASSWORD, ORV_MSG_USAGE_EXIT_FAILURE};
 
 bool endsGroup(int number) {
     return std::find(std::begin(kGroupEnds), std::end(kGroupEnds), number) != std::end(kGroupEnds);

@@ -14,20 +14,21 @@ target_link_libraries(orvcore PRIVATE advapi32)
 orv_version_resource(orvcore "Orvane core services")
 
 # The catalogue: windmc turns orvcomsg.mc (read as UTF-8: -C 65001) into a message table per
-# language and a script for windres, which links into a DLL that holds resources only.
+# language of its LanguageNames lines, a script for windres that includes them all, and the
+# header of the message numbers; the script links into a DLL that holds resources only.
 # orvcore.dll maps it as a data file and never runs code from it, so it has no entry point and no
 # runtime.
 find_program(ORV_WINDMC NAMES x86_64-w64-mingw32-windmc windmc REQUIRED)
-set(mc_out ${CMAKE_CURRENT_BINARY_DIR}/orvcomsg_mc)
+set(mc_out ${ORV_MESSAGE_NUMBERS_DIR})
+# The tables are written with the script, each time the source changes, so the script alone
+# stands for them.
 add_custom_command(
-  OUTPUT ${mc_out}/orvcomsg.rc ${mc_out}/MSG00409.bin ${mc_out}/MSG00407.bin ${mc_out}/orvcomsg.h
+  OUTPUT ${mc_out}/orvcomsg.rc ${mc_out}/orvcomsg.h
   COMMAND ${CMAKE_COMMAND} -E make_directory ${mc_out}
   COMMAND ${ORV_WINDMC} -C 65001 -h ${mc_out} -r ${mc_out} ${CMAKE_CURRENT_SOURCE_DIR}/orvcomsg.mc
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/orvcomsg.mc
   COMMENT "Compiling the message table of orvcomsg.dll")
 add_library(orvcomsg SHARED ${mc_out}/orvcomsg.rc)
-set_source_files_properties(${mc_out}/orvcomsg.rc PROPERTIES
-                            OBJECT_DEPENDS "${mc_out}/MSG00409.bin;${mc_out}/MSG00407.bin")
 set_target_properties(orvcomsg PROPERTIES PREFIX "" LINKER_LANGUAGE CXX)
 target_link_options(orvcomsg PRIVATE -nostdlib -Wl,--entry=0)
 orv_version_resource(orvcomsg "Orvane security messages")

@@ -9,6 +9,9 @@ work=$(realpath "$(mktemp -d)")
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=assert_lib.sh
 . "$(dirname "$0")/assert_lib.sh"
+# shellcheck source=messages_lib.sh
+ORV_MC=$src/core/orvcomsg.mc
+. "$(dirname "$0")/messages_lib.sh"
 
 # run ARGS...: sets out, err and rc of one run of the command in $bin.
 run() {
@@ -20,14 +23,12 @@ run() {
 bin=$build/orvlogon
 
 run sys1 '%1x'
-check "insert is taken literally" \
-    'The argument "%1x" is not accepted. After the system name give /u and a user ID, /p and a password, or /c.' "$err"
+check "insert is taken literally" "$(MSG_87 '%1x')" "$err"
 check "error goes to standard error only" "" "$out"
 check "argument error exits 20" 20 "$rc"
 
 run sys1 ''
-check "empty insert" \
-    'The argument "" is not accepted. After the system name give /u and a user ID, /p and a password, or /c.' "$err"
+check "empty insert" "$(MSG_87 '')" "$err"
 
 run /?
 check "usage goes to standard output only" "" "$err"

@@ -148,34 +148,6 @@ orv /d
 check "exit code" 0 "$RUN_RC"
 check_contains "heading" "Auf diesem Rechner registrierte Netzwerkanbieter:" "$RUN_OUT"
 
-# The catalogue builder refuses a language with holes, and characters that one of the builds
-# could not show.
-mc2cat=${ORV_BUILD_DIR:?}/core/mc2cat
-mc=$LOCPATH/test.mc
-header=$'LanguageNames=(English=0x409:MSG00409)\nLanguageNames=(German=0x407:MSG00407)\n'
-one() { printf 'MessageId=%s\nLanguage=English\n%s\n.\nLanguage=German\n%s\n.\n' "$@"; }
-# refused WHAT REASON BODY: mc2cat refuses the source with this body after the header.
-refused() {
-    case_name "mc2cat: $1"
-    printf '%s\n%s\n' "$header" "$3" >"$mc"
-    "$mc2cat" "$mc" "$LOCPATH/out.cat" German >/dev/null 2>"$LOCPATH/err"
-    check "exit code" 1 "$?"
-    check_contains "reason" "$2" "$(cat "$LOCPATH/err")"
-}
-refused "German lacks a message" "German lacks message 2" \
-    "$(one 1 'One' 'Eins')"$'\nMessageId=2\nLanguage=English\nTwo\n.'
-refused "English lacks a message" "English lacks message 2" \
-    "$(one 1 'One' 'Eins')"$'\nMessageId=2\nLanguage=German\nZwei\n.'
-refused "an umlaut in English" "only printable ASCII and tabs" "$(one 1 'Löschen' 'Löschen')"
-refused "a character beyond Latin-1 in German" "U+00A0 to U+00FF" "$(one 1 'Euro' '5 €')"
-refused "a language not declared" "language not in LanguageNames: French" \
-    $'MessageId=1\nLanguage=French\nUn\n.'
-case_name "mc2cat: a whole pair of languages"
-printf '%s\n%s\n' "$header" "$(one 1 'Clear' 'Löschen, grün, Größe')" >"$mc"
-"$mc2cat" "$mc" "$LOCPATH/out.cat" German 2>&1
-check "exit code" 0 "$?"
-check_contains "the German text, in UTF-8" "Löschen, grün, Größe" "$(tr -d '\0' <"$LOCPATH/out.cat")"
-
 sandbox_start
 case_name "set and clear in German"
 orv sys1 /u user1 /p Pw-Lang-De-1

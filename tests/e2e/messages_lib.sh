@@ -1,14 +1,53 @@
-# The texts of the catalogue messages that the shell tests expect (sourced, not run).
+# The English texts of the catalogue messages that the shell tests expect (sourced, not run), read
+# from the catalogue's source, core/orvcomsg.mc, so that no test holds a copy of its own:
+#   mc_text N            prints message N in the first language (English), without a line end
+#   msg_insert N INSERT  prints message N with INSERT, taken literally, in place of "%1"
+#   MSG_N                message N; for a message that ends in its insert, the text before it
+#   MSG_87 INSERT        message 87, whose insert stands inside it, with INSERT (MSG_1469 alike)
 
-MSG_87() { printf 'The argument "%s" is not accepted. After the system name give /u and a user ID, /p and a password, or /c.' "$1"; }
-MSG_1421='The user ID after /u is too long. A user ID has at most 10 bytes.'
-MSG_1422='The password after /p is too long. A password has at most 256 bytes.'
-MSG_1441='The default logon of the system has been set.'
-MSG_1442='The user ID is missing. After the system name give /u followed by the user ID. orvlogon /? shows how to use the command.'
-MSG_1443='The password is missing. Give /p followed by the password. orvlogon /? shows how to use the command.'
-MSG_1463='The default logon has been cleared.'
-MSG_1464='The default logon could not be set: '
-MSG_1465='The default logon could not be cleared: '
-MSG_1468='The change has not been recorded: '
-MSG_1466='The system name is too long. A system name has at most 235 bytes.'
-MSG_1469() { printf '%s came while the vault was being changed. The change was completed or taken back first, so the message above says what the vault holds; the command ends now.' "$1"; }
+ORV_MC=${ORV_MC:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/core/orvcomsg.mc}
+
+# Every message of the first language as NUMBER, NUL, TEXT, NUL.
+mc_messages() {
+    awk '
+        /^LanguageNames=/ && first == "" { first = $0; sub(/^LanguageNames=[ \t]*\([ \t]*/, "", first); sub(/[ \t]*=.*/, "", first) }
+        inText && $0 == "." { printf "%s%c%s%c", id, 0, text, 0; inText = 0; next }
+        inText { text = text (n++ ? "\n" : "") $0; next }
+        /^MessageId=/ { id = $0; sub(/^MessageId=[ \t]*/, "", id); sub(/[ \t]*$/, "", id); next }
+        /^Language=/ { lang = $0; sub(/^Language=[ \t]*/, "", lang); sub(/[ \t]*$/, "", lang)
+                       if (lang == first) { inText = 1; n = 0; text = "" } }' "$ORV_MC"
+}
+
+mc_text() {
+    local n text
+    while IFS= read -r -d '' n && IFS= read -r -d '' text; do
+        if [ "$n" = "$1" ]; then
+            printf '%s' "$text"
+            return 0
+        fi
+    done < <(mc_messages)
+    echo "no message $1 in $ORV_MC" >&2
+    return 1
+}
+
+msg_insert() {
+    local text
+    text=$(mc_text "$1") || return 1
+    printf '%s' "${text%%"%1"*}$2${text#*"%1"}"
+}
+
+MSG_87() { msg_insert 87 "$1"; }
+MSG_1469() { msg_insert 1469 "$1"; }
+
+orv_read_messages() {
+    local n text
+    while IFS= read -r -d '' n && IFS= read -r -d '' text; do
+        case $text in
+            *'%1') printf -v "MSG_$n" '%s' "${text%'%1'}" ;;
+            *'%1'*) ;;
+            *) printf -v "MSG_$n" '%s' "$text" ;;
+        esac
+    done < <(mc_messages)
+    [ -n "${MSG_1441:-}" ] || { echo "no messages read from $ORV_MC" >&2; return 1; }
+}
+orv_read_messages

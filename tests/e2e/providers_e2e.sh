@@ -18,8 +18,10 @@ on_exit "chmod -R u+w '$work' 2>/dev/null; rm -rf '$work'"
 
 # shellcheck source=assert_lib.sh
 . "$(dirname "$0")/assert_lib.sh"
+# shellcheck source=messages_lib.sh
+. "$(dirname "$0")/messages_lib.sh"
 
-heading='Network providers registered on this machine:'
+heading=$MSG_1462
 
 # A prefix folder named $1 holding the hive $2 as its system.reg; prints its path.
 prefix() {

@@ -10,7 +10,7 @@ on_exit 'rm -rf "$work"'
 export WINEPREFIX=$work/prefix
 mkdir -p "$WINEPREFIX"
 
-heading='Network providers registered on this machine:'
+heading=$MSG_1462
 order_key='System\\CurrentControlSet\\Control\\NetworkProvider\\Order'
 services='System\\CurrentControlSet\\Services'
 

@@ -19,8 +19,10 @@ orv_build_credcheck
 export LC_ALL=C.UTF-8
 prefix='Orvane/Security/'
 
-not_held=$(sed -n '/^MessageId=1467$/,/^\.$/p' "$root/core/orvcomsg.mc" | sed '1,3d;$d')
-[ -n "$not_held" ] || { echo "message 1467 not in orvcomsg.mc" >&2; exit 1; }
+# shellcheck source=messages_lib.sh
+ORV_MC=$root/core/orvcomsg.mc
+. "$orv_e2e_dir/messages_lib.sh"
+not_held=$MSG_1467
 
 names() { credcheck names "$prefix*" | sort | tr '\n' ' '; }
 out=$work/out err=$work/err
@@ -59,7 +61,6 @@ done
 
 # An argument outside the code page counts only where the command reads it: the first argument
 # chooses, and of several faults the leftmost wins, as on Linux.
-mc_text() { sed -n "/^MessageId=$1\$/,/^\.\$/p" "$root/core/orvcomsg.mc" | sed '1,3d;$d'; }
 usage_text=$(orv_unix_text "$root/tests/e2e/expected/usage.txt")
 wine_orv_run "$out" "$err" '/?' 日本
 code=$?
@@ -70,7 +71,7 @@ wine_orv_run "$out" "$err" KEEP /x 日本
 code=$?
 check_cmd "/x before an argument outside the code page: exit 20" [ "$code" = 20 ]
 check_cmd "/x before an argument outside the code page: message 87 for /x" \
-    [ "$(orv_unix_text "$err")" = "$(mc_text 87 | sed 's|%1|/x|')" ]
+    [ "$(orv_unix_text "$err")" = "$(MSG_87 /x)" ]
 check_cmd "/x before an argument outside the code page: the logon kept" [ "$(names)" = "${prefix}KEEP " ]
 
 # Letters of the code page are kept exactly: é is one byte, 0xe9, in the name, the user ID and
@@ -87,14 +88,13 @@ check_cmd "password byte for byte" grep -qx "blob=$(printf 'Pw-Hyg-\xe9' | od -A
 # The Credential Manager takes SYSé and SYSÉ for one target; the command takes them for two
 # systems. A name that Windows upper-cases to another is refused, so that it can neither replace
 # nor clear the logon of the other.
-message_start() { sed -n "/^MessageId=$1\$/,/^\.\$/p" "$root/core/orvcomsg.mc" | sed -n '4s/%1.*//p'; }
 for op in "1464|/u	other	/p	Pw-Hyg-other" "1465|/c"; do
     IFS=$'\t' read -r -a args <<<"${op#*|}"
     wine_orv_run "$out" "$err" 'sysé' "${args[@]}"
     code=$?
     check_cmd "a name Windows folds to another, ${args[0]}: exit 20" [ "$code" = 20 ]
     check_cmd "a name Windows folds to another, ${args[0]}: message ${op%%|*}" \
-        grep -qF "$(message_start "${op%%|*}")" <<<"$(orv_unix_text "$err")"
+        grep -qF "$(msg_insert "${op%%|*}" "")" <<<"$(orv_unix_text "$err")"
     check_cmd "a name Windows folds to another, ${args[0]}: the other logon kept" \
         grep -qx 'user=USé' <<<"$(credcheck get "${prefix}SYSÉ" | iconv -f CP1252 -t UTF-8)"
 done

@@ -13,25 +13,17 @@ set -u
 . "$(dirname "$0")/wine_lib.sh"
 wine_test_start e2e "wine_e2e.sh BUILD_WIN [LINUX_ORVLOGON]" "$@"
 mc=$root/core/orvcomsg.mc
+# shellcheck source=messages_lib.sh
+ORV_MC=$mc
+. "$orv_e2e_dir/messages_lib.sh"
 orv_build_credcheck
 prefix='Orvane/Security/'
-
-# The text of message N as orvcomsg.mc has it.
-mc_text() {
-    awk -v id="$1" '
-        /^MessageId=/ { sub(/^MessageId=[ \t]*/, ""); current = $0 + 0; next }
-        /^Language=/ && current == id { inText = 1; n = 0; next }
-        inText && $0 == "." { exit }
-        inText { if (n++) printf "\n"; printf "%s", $0 }' "$mc"
-}
 
 # Message N as the command shows it, with INSERT in place of "%1" when given: sets `shown` to
 # its text and one line end.
 message() {
-    local text
-    text=$(mc_text "$1")
-    if [ $# -ge 2 ]; then text=${text%%"%1"*}$2${text#*"%1"}; fi
-    shown=$text$'\n'
+    if [ $# -ge 2 ]; then shown=$(msg_insert "$1" "$2"); else shown=$(mc_text "$1"); fi
+    shown=$shown$'\n'
 }
 message 1441; m_set=$shown
 message 1442; m_no_user=$shown
