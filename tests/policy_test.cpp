@@ -67,7 +67,7 @@ TEST(PolicyFile, NamesTheFirstLineThatCannotBeParsedAndWhy) {
     const char* const badValue =
         "the value after \"=\" is not a decimal number of at most 9 digits";
     const char* const badVault =
-        "the vault after \"vault =\" is neither secret-service nor password-store";
+        "the vault after \"vault =\" is neither password-store nor secret-service";
     const std::vector<FaultCase> cases = {
         {"4301 = O\n", 1, badValue},
         {"4301: 0\n", 1, noEquals},

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "policy/policy.h"
+
 namespace {
 
 struct ChoiceCase {
@@ -63,6 +67,28 @@ TEST(VaultChoice, TheUsersFileIsWhereXdgConfigHomePutsItElseUnderHome) {
     for (const auto& c : cases)
         EXPECT_EQ(c.path, userVaultConfPath(c.config, c.home))
             << (c.config ? c.config : "(unset)") << " " << (c.home ? c.home : "(unset)");
+}
+
+// The user's file and the administrator's both know every vault of the table by its one name,
+// and their refusals list every one of them.
+TEST(VaultChoice, EveryVaultOfTheTableIsKnownAlikeToTheUsersFileAndThePolicy) {
+    ASSERT_EQ(std::size(kVaultKinds), 2u);
+    EXPECT_EQ(vaultNameList("\"", "\"", " nor "), "\"password-store\" nor \"secret-service\"");
+    const std::string refusedByUser = parseVaultSetting("vault = pass\n").error;
+    PolicyFault fault;
+    EXPECT_FALSE(parsePolicy("vault = pass\n", &fault));
+    for (const VaultKindName& vault : kVaultKinds) {
+        const std::string line = "vault = " + std::string(vault.name) + "\n";
+        SCOPED_TRACE(line);
+        EXPECT_EQ(parseVaultSetting(line).kind, vault.kind);
+        const auto policy = parsePolicy(line);
+        ASSERT_TRUE(policy);
+        EXPECT_EQ(policy->vault, vault.kind);
+        EXPECT_NE(refusedByUser.find("\"" + std::string(vault.name) + "\""), std::string::npos)
+            << refusedByUser;
+        EXPECT_NE(fault.what.find(vault.name), std::string::npos) << fault.what;
+    }
+    EXPECT_EQ(vaultNamed("Secret-Service"), std::nullopt);
 }
 
 }  // namespace

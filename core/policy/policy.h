@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "vault/vault_kind.h"
+#include "kinds/vault_kinds.h"
 
 // True unless the administrator turned function `number` off. The Linux backend reads the
 // policy file fixed at build time (policy/policy_file.h), once per run; the Windows backend

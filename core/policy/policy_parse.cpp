@@ -1,3 +1,4 @@
+#include <utility>
 
 #include "platform/setting_lines.h"
 #include "policy/policy.h"
@@ -23,16 +24,14 @@ constexpr const char* kBadNumber =
     "the function number before \"=\" is not a decimal number of at most 9 digits";
 constexpr const char* kBadValue =
     "the value after \"=\" is not a decimal number of at most 9 digits";
-constexpr const char* kBadVault =
-    "the vault after \"vault =\" is neither secret-service nor password-store";
 
 }  // namespace
 
 std::optional<PolicyContent> parsePolicy(std::string_view text, PolicyFault* fault) {
     text = setting_lines::withoutByteOrderMark(text);
     const auto refuse = [fault](std::size_t line,
-                                const char* what) -> std::optional<PolicyContent> {
-        if (fault != nullptr) *fault = PolicyFault{line, what};
+                                std::string what) -> std::optional<PolicyContent> {
+        if (fault != nullptr) *fault = PolicyFault{line, std::move(what)};
         return std::nullopt;
     };
     PolicyContent policy;
@@ -46,7 +45,9 @@ std::optional<PolicyContent> parsePolicy(std::string_view text, PolicyFault* fau
         // The vault that every user's default logons go to.
         if (trim(line.substr(0, equals)) == "vault") {
             policy.vault = vaultNamed(trim(line.substr(equals + 1)));
-            if (!policy.vault) return refuse(lineNumber, kBadVault);
+            if (!policy.vault)
+                return refuse(lineNumber, "the vault after \"vault =\" is neither " +
+                                              vaultNameList("", "", " nor "));
             continue;
         }
         const auto number = parseNumber(trim(line.substr(0, equals)));

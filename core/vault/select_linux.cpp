@@ -37,8 +37,18 @@ private:
 };
 
 std::unique_ptr<Vault> make(VaultKind kind) {
-    return kind == VaultKind::PasswordStore ? makePasswordStoreVault() : makeSecretServiceVault();
+    switch (kind) {
+#define ORV_VAULT_FACTORY(name, kind, factory) \
+    case VaultKind::kind:                      \
+        return factory();
+        ORV_LINUX_VAULTS(ORV_VAULT_FACTORY)
+#undef ORV_VAULT_FACTORY
+    }
+    return nullptr;
 }
+
+// The line that names a vault, as the hints give it: "vault = A or vault = B".
+std::string vaultLines() { return vaultNameList("vault = ", "", " or "); }
 
 // The user's file: ${XDG_CONFIG_HOME:-$HOME/.config}/orvane/vault.conf.
 std::string userFile() { return userVaultConfPath(); }
@@ -63,11 +73,11 @@ std::unique_ptr<Vault> makePlatformVault() {
     }
 
     const std::string path = userFile();
-    if (path.empty()) return makeSecretServiceVault();
+    if (path.empty()) return make(kDefaultVault);
     const SmallFileRead user = readSmallFile(path, kFileLimit);
     switch (user.result) {
         case SmallFile::Absent:
-            return makeSecretServiceVault();
+            return make(kDefaultVault);
         case SmallFile::Unopenable:
         case SmallFile::Unreadable:
             return std::make_unique<UnusableVault>("the vault configuration " + path + " " +
@@ -78,18 +88,17 @@ std::unique_ptr<Vault> makePlatformVault() {
                                                    smallFileFault(user, kFileLimit) +
                                                    "; put the file itself there, or remove it");
         case SmallFile::TooLarge:
-            return std::make_unique<UnusableVault>(
-                "the vault configuration " + path + " " + smallFileFault(user, kFileLimit) +
-                ", which no vault configuration is; write vault = password-store or "
-                "vault = secret-service in it, or remove it");
+            return std::make_unique<UnusableVault>("the vault configuration " + path + " " +
+                                                   smallFileFault(user, kFileLimit) +
+                                                   ", which no vault configuration is; write " +
+                                                   vaultLines() + " in it, or remove it");
         case SmallFile::Read:
             break;
     }
     const VaultSetting chosen = parseVaultSetting(user.text);
     if (!chosen.ok)
-        return std::make_unique<UnusableVault>(
-            "the vault configuration " + path + " cannot be understood: " + chosen.error +
-            "; write vault = password-store or vault = secret-service, or remove the file");
-    if (chosen.kind) return make(*chosen.kind);
-    return makeSecretServiceVault();
+        return std::make_unique<UnusableVault>("the vault configuration " + path +
+                                               " cannot be understood: " + chosen.error +
+                                               "; write " + vaultLines() + ", or remove the file");
+    return make(chosen.kind ? *chosen.kind : kDefaultVault);
 }

@@ -1,10 +1,12 @@
-// The two Linux vaults, which makePlatformVault (select_linux.cpp) chooses between. Making one
-// connects to nothing yet.
+// The Linux vaults, which makePlatformVault (select_linux.cpp) chooses between: one factory for
+// each of the table in kinds/vault_table.h. Making one connects to nothing yet.
 #pragma once
 
 #include <memory>
 
+#include "kinds/vault_table.h"
 #include "vault/vault.h"
 
-std::unique_ptr<Vault> makeSecretServiceVault();
-std::unique_ptr<Vault> makePasswordStoreVault();
+#define ORV_VAULT_FACTORY_DECLARATION(name, kind, factory) std::unique_ptr<Vault> factory();
+ORV_LINUX_VAULTS(ORV_VAULT_FACTORY_DECLARATION)
+#undef ORV_VAULT_FACTORY_DECLARATION

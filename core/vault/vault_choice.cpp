@@ -17,9 +17,8 @@ VaultSetting parseVaultSetting(std::string_view text) {
         if (key != "vault") {
             setting.ok = false;
             setting.kind.reset();
-            setting.error =
-                "line " + std::to_string(number) +
-                " is not of the form \"vault = password-store\" or \"vault = secret-service\"";
+            setting.error = "line " + std::to_string(number) + " is not of the form " +
+                            vaultNameList("\"vault = ", "\"", " or ");
             return setting;
         }
         const std::string_view value =
@@ -28,9 +27,8 @@ VaultSetting parseVaultSetting(std::string_view text) {
         if (!kind) {
             setting.ok = false;
             setting.kind.reset();
-            setting.error =
-                "line " + std::to_string(number) +
-                " names a vault that is neither \"password-store\" nor \"secret-service\"";
+            setting.error = "line " + std::to_string(number) + " names a vault that is neither " +
+                            vaultNameList("\"", "\"", " nor ");
             return setting;
         }
         setting.kind = kind;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "vault/vault_kind.h"
+#include "kinds/vault_kinds.h"
 
 struct VaultSetting {
     bool ok = true;
