@@ -7,7 +7,7 @@
 
 #include "orvcore/signals.h"
 #include "orvlogon.h"
-#include "platform/standard_streams_posix.h"
+#include "orvshared/standard_streams_posix.h"
 
 int main(int argc, char* argv[]) {
     // Started with a standard stream closed, the command would give its number to the first file

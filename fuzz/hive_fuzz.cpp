@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/utf8.h"
+#include "orvshared/utf8.h"
 #include "wine_hive.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/handles_win32.h"
+#include "orvshared/handles_win32.h"
 #include "registry.h"
 #include "registry_text.h"
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/utf8.h"
+#include "orvshared/utf8.h"
 #include "registry.h"
 
 namespace registry {

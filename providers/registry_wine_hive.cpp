@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/handles_posix.h"
+#include "orvshared/handles_posix.h"
 #include "registry.h"
 #include "registry_text.h"
 #include "wine_hive.h"

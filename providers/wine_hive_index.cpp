@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "orvcore/ascii.h"
-#include "platform/utf8.h"
+#include "orvshared/utf8.h"
 #include "wine_hive.h"
 #include "wine_hive_case.h"
 #include "wine_hive_text.h"

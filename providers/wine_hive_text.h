@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/utf8.h"
+#include "orvshared/utf8.h"
 
 namespace winehive::text {
 

@@ -1,5 +1,5 @@
 // The one UTF-8 decoder: what is a character and what is not, by the rules of Unicode.
-#include "platform/utf8.h"
+#include "orvshared/utf8.h"
 
 #include <gtest/gtest.h>
 

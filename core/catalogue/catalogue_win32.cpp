@@ -10,7 +10,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
-#include "platform/handles_win32.h"
+#include "orvshared/handles_win32.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "catalogue/catalogue_format.h"
-#include "platform/utf8.h"
+#include "orvshared/utf8.h"
 
 namespace {
 

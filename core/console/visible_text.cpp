@@ -1,6 +1,6 @@
 #include "console/visible_text.h"
 
-#include "platform/utf8.h"
+#include "orvshared/utf8.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/handles_posix.h"
+#include "orvshared/handles_posix.h"
 
 enum class SmallFile {
     Absent,      // nothing at the path (a link to nothing is something: Unopenable)

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/handles_win32.h"
+#include "orvshared/handles_win32.h"
 #include "policy/policy.h"
 
 namespace {

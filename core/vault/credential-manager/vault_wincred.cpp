@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "orvcore/ascii.h"
-#include "platform/handles_win32.h"
+#include "orvshared/handles_win32.h"
 #include "signals/held_signals.h"
 #include "vault/clear_all_reason.h"
 #include "vault/vault.h"

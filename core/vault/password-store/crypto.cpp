@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/standard_streams_posix.h"
+#include "orvshared/standard_streams_posix.h"
 #include "vault/bound.h"
 #include "vault/password-store/library.h"
 #include "vault/password-store/store_rules.h"

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/handles_posix.h"
-#include "platform/standard_streams_posix.h"
+#include "orvshared/handles_posix.h"
+#include "orvshared/standard_streams_posix.h"
 #include "vault/bound.h"
 #include "vault/password-store/store_files.h"
 #include "vault/password-store/store_rules.h"

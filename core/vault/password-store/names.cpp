@@ -1,6 +1,6 @@
 #include "vault/password-store/names.h"
 
-#include "platform/utf8.h"
+#include "orvshared/utf8.h"
 
 namespace password_store {
 namespace {

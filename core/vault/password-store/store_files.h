@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/handles_posix.h"
+#include "orvshared/handles_posix.h"
 #include "vault/password-store/store_rules.h"
 
 namespace password_store {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <random>
 
-#include "platform/utf8.h"
+#include "orvshared/utf8.h"
 
 namespace secret_service {
 
