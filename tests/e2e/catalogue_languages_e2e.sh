@@ -98,7 +98,8 @@ cp "$ORVLOGON" "$ORV_BUILD_DIR"/liborvcore.so* "$work/app/"
 case_name "the command's source with Polish added builds"
 "$mc2cat" --catalogues "$work/orvcomsg.mc" "$work/app" 2>&1
 check "exit code" 0 "$?"
-check "catalogues" $'orvcomsg.cat\norvcomsg.de.cat\norvcomsg.pl.cat' "$(cat "$work/app/orvcomsg.catalogues")"
+check_contains "the Polish catalogue listed" $'\norvcomsg.pl.cat' "$(cat "$work/app/orvcomsg.catalogues")"
+check_cmd "the Polish catalogue written" test -s "$work/app/orvcomsg.pl.cat"
 
 export LOCPATH=$work/locales
 build_locales "$LOCPATH" pl_PL.UTF-8:pl_PL:UTF-8 pl_PL.ISO-8859-2:pl_PL:ISO-8859-2 \

@@ -21,7 +21,7 @@ for form in --help -h help /h; do
     check "exit code" 20 "$RUN_RC"
     check "standard output" "" "$RUN_OUT"
     check "standard error" "$MSG_1442"$'\n' "$RUN_ERR"
-    check_contains "the way to the usage text" "orvlogon /? shows how to use the command." "$RUN_ERR"
+    check_contains "the way to the usage text" "orvlogon /?" "$RUN_ERR"
 done
 
 # Both messages of a missing value lead to the usage text, as the refusal of a help option does.
@@ -30,7 +30,9 @@ for row in "1442|sys1 /u" "1443|sys1 /p" "1443|sys1 /u user1"; do
     read -r -a args <<<"${row#*|}"
     orv "${args[@]}"
     check "exit code" 20 "$RUN_RC"
-    check_contains "the way to the usage text" "orvlogon /? shows how to use the command." "$RUN_ERR"
+    message=MSG_${row%%|*}
+    check "standard error" "${!message}"$'\n' "$RUN_ERR"
+    check_contains "the way to the usage text" "orvlogon /?" "$RUN_ERR"
 done
 
 # Every line of the usage text, as the catalogue gives it, fits a console of 80 columns with the
