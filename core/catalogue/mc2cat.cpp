@@ -25,6 +25,8 @@
 //        mc2cat --languages SOURCE.mc             each language: name, code, code page
 #include <iconv.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -332,16 +334,28 @@ std::string stemOf(const std::string& path) {
     return name;
 }
 
+// Writes every catalogue and their list; a catalogue that the previous list named and this one
+// does not (a language taken out of the source) is removed, so that no run finds it.
 int writeCatalogues(const Source& source, const std::string& mc, const std::string& folder) {
     const std::string stem = stemOf(mc);
+    const std::string list = folder + "/" + stem + ".catalogues";
+    std::vector<std::string> before;
+    std::ifstream previous(list);
+    for (std::string name; std::getline(previous, name);) before.push_back(name);
+    std::vector<std::string> written;
     std::string names;
     for (const Language& language : source.languages) {
         const std::string name =
             stem + (&language == &source.languages.front() ? "" : "." + language.code) + ".cat";
         if (writeCatalogue(source, language.name, folder + "/" + name) != 0) return 1;
+        written.push_back(name);
         names += name + "\n";
     }
-    return write(folder + "/" + stem + ".catalogues", names);
+    for (const std::string& name : before)
+        if (name.find('/') == std::string::npos &&
+            std::find(written.begin(), written.end(), name) == written.end())
+            std::remove((folder + "/" + name).c_str());
+    return write(list, names);
 }
 
 int writeHeader(const Source& source, const std::string& mc, const std::string& path) {

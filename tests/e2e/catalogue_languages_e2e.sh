@@ -35,6 +35,15 @@ check_contains "Polish, in UTF-8" 'Wyczyść logowanie "%1": zażółć gęślą
 check_contains "Russian, in UTF-8" 'Очистить вход "%1".' "$(text "$work/out/languages.ru.cat")"
 check_contains "a text of two lines" $'Jeden wiersz\ni następny.' "$(text "$work/out/languages.pl.cat")"
 
+case_name "mc2cat: a language taken out of the source takes its catalogue with it"
+mkdir "$work/without"
+awk '/^LanguageNames=\(Russian/ { next } /^Language=Russian/ { skip = 1 }
+     skip { if ($0 == ".") skip = 0; next } { print }' "$fixture" >"$work/without/languages.mc"
+"$mc2cat" --catalogues "$work/without/languages.mc" "$work/out" 2>&1
+check "exit code" 0 "$?"
+check "files" $'languages.cat\nlanguages.catalogues\nlanguages.de.cat\nlanguages.pl.cat' \
+    "$(ls "$work/out")"
+
 case_name "mc2cat: the numbers of the messages"
 "$mc2cat" --header "$fixture" "$work/numbers.h" 2>&1
 check "exit code" 0 "$?"
