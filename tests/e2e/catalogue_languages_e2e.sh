@@ -91,17 +91,9 @@ refused "a language entry without its file" "LanguageNames needs" \
 
 # --- A language added to the command's own source -------------------------------------------
 
-# The command's catalogue source with Polish added: the LanguageNames line and a text for every
-# message, here the English one after a Polish phrase. Nothing else of the build is told.
+# The command's catalogue source with Polish added, and nothing else of the build told.
 polish_mark='Zażółć gęślą jaźń: '
-awk -v mark="$polish_mark" '
-    /^LanguageNames=/ { names = 1 }
-    names && !/^LanguageNames=/ { print "LanguageNames=(Polish=0x415:MSG00415)"; names = 0 }
-    /^Language=English/ { english = 1; n = 0; text = ""; print; next }
-    english && $0 == "." {
-        print; print "Language=Polish"; printf "%s", text; print "."; english = 0; next }
-    english { text = text (n++ ? "" : mark) $0 "\n" }
-    { print }' "$ORV_MC" >"$work/orvcomsg.mc"
+mc_with_language '(Polish=0x415:MSG00415)' "$polish_mark" >"$work/orvcomsg.mc"
 mkdir "$work/app"
 cp "$ORVLOGON" "$ORV_BUILD_DIR"/liborvcore.so* "$work/app/"
 case_name "the command's source with Polish added builds"

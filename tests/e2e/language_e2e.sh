@@ -107,21 +107,26 @@ orv /?
 check "wide lines" "" "$(iconv -f UTF-8 -t ISO-8859-1 <<<"$RUN_OUT" |
     awk 'length($0) > 79 { printf "line %d has %d columns\n", NR, length($0) }')"
 
-# Every message of the command, in German. The reasons from the vaults stay English.
+# Every message of the command, in German, as the catalogue's source has it. The reasons from the
+# vaults stay English.
+de() { mc_text "$1" German; }
 long_name=$(printf 'S%.0s' {1..236})
 long_password=$(printf 'p%.0s' {1..257})
+# message | arguments
 messages=(
-    '87|sys1 /q|Das Argument "/q" ist nicht zulässig. Geben Sie nach dem Systemnamen /u und eine Benutzerkennung, /p und ein Kennwort oder /c an.'
-    '1421|sys1 /u USER567890X|Die Benutzerkennung nach /u ist zu lang. Sie darf höchstens 10 Bytes lang sein.'
-    "1422|sys1 /u u /p $long_password|Das Kennwort nach /p ist zu lang. Es darf höchstens 256 Bytes lang sein."
-    '1442|sys1|Die Benutzerkennung fehlt. Geben Sie nach dem Systemnamen /u und die Benutzerkennung an. orvlogon /? zeigt an, wie der Befehl verwendet wird.'
-    '1443|sys1 /u u|Das Kennwort fehlt. Geben Sie /p und das Kennwort an. orvlogon /? zeigt an, wie der Befehl verwendet wird.'
-    "1466|$long_name /c|Der Systemname ist zu lang. Er darf höchstens 235 Bytes lang sein."
+    '87|sys1 /q'
+    '1421|sys1 /u USER567890X'
+    "1422|sys1 /u u /p $long_password"
+    '1442|sys1'
+    '1443|sys1 /u u'
+    "1466|$long_name /c"
 )
 for row in "${messages[@]}"; do
-    IFS='|' read -r number argline text <<<"$row"
+    IFS='|' read -r number argline <<<"$row"
     read -r -a args <<<"$argline"
     case_name "message $number in German"
+    if [ "$number" = 87 ]; then text=$(msg_insert 87 "${args[1]}" German); else text=$(de "$number"); fi
+    check_cmd "a German text of its own" test "$text" != "$(mc_text "$number")"
     orv "${args[@]}"
     check "exit code" 20 "$RUN_RC"
     check "standard error" "$text"$'\n' "$RUN_ERR"
@@ -135,7 +140,9 @@ case_name "C1 bytes inside UTF-8 in a Latin-1 locale"
 export LC_ALL=de_DE.ISO-8859-1
 orv sys1 $'/\xc3\x9b2J\xc2\xa0\xe9'
 check "exit code" 20 "$RUN_RC"
-check "standard error" 'Das Argument "/'$'\xc3''\x9b2J'$'\xc2\xa0\xe9''" ist nicht zul'$'\xe4''ssig. Geben Sie nach dem Systemnamen /u und eine Benutzerkennung, /p und ein Kennwort oder /c an.'$'\n' "$RUN_ERR"
+# The German text in Latin-1, with the argument as the command shows it: its C1 byte escaped.
+text_latin1=$(de 87 | iconv -f UTF-8 -t ISO-8859-1)
+check "standard error" "${text_latin1%%"%1"*}/"$'\xc3''\x9b2J'$'\xc2\xa0\xe9'"${text_latin1#*"%1"}"$'\n' "$RUN_ERR"
 export LC_ALL=de_DE.UTF-8
 
 case_name "the provider listing's heading in German"
@@ -146,21 +153,21 @@ printf 'WINE REGISTRY Version 2\n\n[System\\\\CurrentControlSet\\\\Control\\\\Ne
     >"$WINEPREFIX/system.reg"
 orv /d
 check "exit code" 0 "$RUN_RC"
-check_contains "heading" "Auf diesem Rechner registrierte Netzwerkanbieter:" "$RUN_OUT"
+check_contains "heading" "$(de 1462)" "$RUN_OUT"
 
 sandbox_start
 case_name "set and clear in German"
 orv sys1 /u user1 /p Pw-Lang-De-1
 check "set: exit code" 0 "$RUN_RC"
-check "set: message" "Die Standardanmeldung des Systems wurde festgelegt."$'\n' "$RUN_OUT"
+check "set: message" "$(de 1441)"$'\n' "$RUN_OUT"
 orv sys1 /c
 check "clear: exit code" 0 "$RUN_RC"
-check "clear: message" "Die Standardanmeldung wurde gelöscht."$'\n' "$RUN_OUT"
+check "clear: message" "$(de 1463)"$'\n' "$RUN_OUT"
 DBUS_SESSION_BUS_ADDRESS="unix:path=$SANDBOX_ROOT/run/no-such-socket" orv sys1 /u user1 /p Pw-Lang-De-2
 check "failed set: exit code" 20 "$RUN_RC"
 check_contains "failed set: German, with the vault's own reason" \
-    "Die Standardanmeldung konnte nicht festgelegt werden: no D-Bus session bus is reachable" "$RUN_ERR"
+    "$(msg_insert 1464 "no D-Bus session bus is reachable" German)" "$RUN_ERR"
 DBUS_SESSION_BUS_ADDRESS="unix:path=$SANDBOX_ROOT/run/no-such-socket" orv sys1 /c
-check_contains "failed clear: German" "Die Standardanmeldung konnte nicht gelöscht werden: " "$RUN_ERR"
+check_contains "failed clear: German" "$(msg_insert 1465 "" German)" "$RUN_ERR"
 
 e2e_finish

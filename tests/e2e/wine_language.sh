@@ -9,6 +9,8 @@ set -u
 # shellcheck source=wine_lib.sh
 . "$(dirname "$0")/wine_lib.sh"
 wine_test_start language "wine_language.sh BUILD_WIN" "$@"
+# shellcheck source=messages_lib.sh
+. "$orv_e2e_dir/messages_lib.sh"
 
 # Wine takes its UI language and its code pages from the Unix locale, which must exist: the test
 # builds the ones it uses into a folder of its own.
@@ -42,6 +44,6 @@ done
 
 (unset LANG LANGUAGE; export LC_ALL=de_DE.UTF-8; wine_orv_run "$out" "$err" sys1 /q)
 check_cmd "message 87 in German, its insert as given" [ "$(orv_unix_text "$err")" = \
-    "$(iconv -f UTF-8 -t CP1252 <<<'Das Argument "/q" ist nicht zulässig. Geben Sie nach dem Systemnamen /u und eine Benutzerkennung, /p und ein Kennwort oder /c an.')" ]
+    "$(msg_insert 87 /q German | iconv -f UTF-8 -t CP1252)" ]
 
 assert_finish
