@@ -11,8 +11,8 @@
 
 #include "console/visible_text.h"
 #include "console/wide_console_win32.h"
+#include "orvshared/utf8.h"
 #include "platform/code_page_win32.h"
-#include "platform/utf8.h"
 #endif
 
 #include "message_numbers.h"
