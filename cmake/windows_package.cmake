@@ -3,6 +3,21 @@
 # and SHA256SUMS beside it.
 # Included from the top CMakeLists.txt when building for Windows.
 set(ORV_ZIP_README ${PROJECT_BINARY_DIR}/README.txt)
+# The README names the languages of the texts as the LanguageNames lines of orvcomsg.mc do.
+set(orv_mc ${PROJECT_SOURCE_DIR}/core/orvcomsg.mc)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${orv_mc})
+file(STRINGS ${orv_mc} orv_language_lines REGEX "^LanguageNames=")
+set(orv_languages)
+foreach(line IN LISTS orv_language_lines)
+  string(REGEX REPLACE "^LanguageNames=[ \t]*\\([ \t]*([A-Za-z_]+).*" "\\1" name "${line}")
+  list(APPEND orv_languages ${name})
+endforeach()
+list(POP_BACK orv_languages orv_last_language)
+list(JOIN orv_languages ", " ORV_ZIP_LANGUAGES)
+if(ORV_ZIP_LANGUAGES)
+  string(APPEND ORV_ZIP_LANGUAGES " and ")
+endif()
+string(APPEND ORV_ZIP_LANGUAGES ${orv_last_language})
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows-readme.txt.in ${ORV_ZIP_README} @ONLY
                NEWLINE_STYLE CRLF)
 # The licence as Windows users open it: LICENSE.txt, with CRLF line ends.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The man page: mandoc finds nothing to warn about, ENVIRONMENT names every variable that the
-# command or its library reads, and FILES names every catalogue that the build makes.
+# command or its library reads, and FILES names every catalogue that the build makes: the English
+# one by its name, the others by their pattern orvcomsg.LANG.cat.
 #   man.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 top=${1:?name the source folder} build=${2:?name the build folder}
@@ -28,7 +29,12 @@ files=$(section FILES)
 catalogues=$(cd "$build" && ls -- *.cat 2>/dev/null)
 [ -n "$catalogues" ] || { echo "FAIL no catalogue in $build"; failed=1; }
 for catalogue in $catalogues; do
-    grep -qx "\.I /usr/share/orvane/$catalogue" <<<"$files" ||
+    case $catalogue in
+        orvcomsg.cat) named='\.I /usr/share/orvane/orvcomsg\.cat' ;;
+        orvcomsg.*.cat) named='\.IR /usr/share/orvane/orvcomsg\. LANG \.cat' ;;
+        *) echo "FAIL $catalogue is no catalogue's name"; failed=1; continue ;;
+    esac
+    grep -qx "$named" <<<"$files" ||
         { echo "FAIL FILES does not name /usr/share/orvane/$catalogue"; failed=1; }
 done
 [ "$failed" -eq 0 ] && echo "the man page lints clean and names $(wc -w <<<"$variables") variables" \

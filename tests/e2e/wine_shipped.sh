@@ -36,8 +36,13 @@ for f in LICENSE.txt README.txt; do
     check "$f: lines without CR LF" 0 "$(grep -vc $'\r$' "$out/zip/$zip/$f")"
 done
 readme=$(tr -d '\r' <"$out/zip/$zip/README.txt")
-for says in "orvlogon /c" "SHA256SUMS" "Get-FileHash" "German" "Uninstalling"; do
+for says in "orvlogon /c" "SHA256SUMS" "Get-FileHash" "Uninstalling"; do
     check_contains "README.txt says" "$says" "$readme"
+done
+# Every language of the message source, by the name its LanguageNames line gives it.
+for language in $(sed -n 's/^LanguageNames=[[:space:]]*([[:space:]]*\([A-Za-z_]*\)=.*/\1/p' \
+                      "$(dirname "$0")/../../core/orvcomsg.mc"); do
+    check_contains "README.txt names the language" "$language" "$readme"
 done
 for f in orvlogon.exe orvcore.dll orvcomsg.dll; do
     check "$f is the built one" yes "$(cmp -s "$out/zip/$zip/$f" "$build/$f" && echo yes)"
