@@ -52,10 +52,13 @@ case_name "nothing is left once it stops"
 keepassxc_pid=$KPX_PID xvfb_pid=$KPX_XVFB_PID root=$SANDBOX_ROOT
 x_socket="/tmp/.X11-unix/X${KPX_DISPLAY#:}"
 check "the X socket while it runs" yes "$([[ -S "$x_socket" ]] && echo yes)"
+# Another test's display may take the freed number at once: the socket left is this one only if
+# it is the same file.
+x_socket_id=$(stat -c %i-%W "$x_socket" 2>/dev/null)
 kpx_sandbox_stop
 check "KeePassXC" 0 "$(pid_gone "$keepassxc_pid"; echo $?)"
 check "Xvfb" 0 "$(pid_gone "$xvfb_pid"; echo $?)"
-check "the X socket" "" "$(ls "$x_socket" 2>/dev/null)"
+check "the X socket" "" "$(s=$(stat -c %i-%W "$x_socket" 2>/dev/null) && [[ "$s" == "$x_socket_id" ]] && echo "$x_socket")"
 check "the folder" "" "$(ls -d "$root" 2>/dev/null)"
 kpx_sandbox_stop
 check "stopping twice" 0 "$?"
