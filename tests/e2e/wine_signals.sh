@@ -48,7 +48,7 @@ steps=20
 step=$((span * 2 / steps + 1))
 
 case_name "Ctrl-C swept over a clear all"
-within=0 before=0 after=0
+within=0 before=0 after=0 no_console=0
 # Sweeps again, half a step on, until one run landed within the change (at most 3 sweeps).
 for ((k = 0; k <= steps * 3 && (within == 0 || k % (steps + 1) != 0); k++)); do
     fill
@@ -57,6 +57,13 @@ for ((k = 0; k <= steps * 3 && (within == 0 || k % (steps + 1) != 0); k++)); do
         wine "$credcheck_exe" ctrlc "$delay" "\"$exe\" /c" >"$work/out" 2>"$work/err")
     rc=$?
     out=$(orv_unix_text "$work/out") err=$(orv_unix_text "$work/err")
+    # Wine now and then cannot make the console that credcheck sends the event to (three Wine
+    # servers at once on a small machine): the command did not run, so the step is taken again.
+    if [ "$rc" = 2 ] && [[ "$err" == "credcheck: AllocConsole failed"* ]] && ((no_console++ < 5)); then
+        echo "note: $err; the step is taken again"
+        k=$((k - 1))
+        continue
+    fi
     if [ "$rc" = 3 ]; then
         fail "Ctrl-C could not be sent: $err"
         break
