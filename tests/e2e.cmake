@@ -95,6 +95,12 @@ orv_e2e_test(e2e.keepassxc_shipped keepassxc_shipped_e2e.sh
              ENV "ORVLOGON=$<TARGET_FILE:orvlogon>" "LOGONREAD=$<TARGET_FILE:logonread>"
                  "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}"
                  "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
+# KeePassXC with its one database locked: without a display each run fails at once naming it; at
+# the display the run asks for the unlock, which the test answers.
+orv_e2e_test(e2e.keepassxc_locked keepassxc_locked_e2e.sh
+             ENV "ORVLOGON=$<TARGET_FILE:orvlogon>" "LOGONREAD=$<TARGET_FILE:logonread>"
+                 "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}"
+                 "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
 # The vault contract against KeePassXC as the Secret Service, where the contract is there: one
 # round of overlapping sets (the rounds on gnome-keyring cover the order; here it is KeePassXC's
 # prompts), and its self-test.

@@ -39,6 +39,10 @@ const char* nameOf(Call call) {
             return "LockedKeyrings";
         case Call::HasDefault:
             return "HasDefault";
+        case Call::EveryLocked:
+            return "EveryLocked";
+        case Call::UnlockKeyrings:
+            return "UnlockKeyrings";
     }
     return "?";
 }
@@ -232,9 +236,13 @@ bool Service::rewrite(const NewItem& item, std::string_view password, const std:
     return store(item, password, keyring, true, path, answer);
 }
 
-void Service::find(const Match& match, bool anySchema, Paths& unlocked, Paths& locked) const {
+void Service::find(const Match& match, bool anySchema, Paths& unlocked, Paths& locked) {
     unlocked.clear();
     locked.clear();
+    if (!world_.keyrings.empty() &&
+        std::all_of(world_.keyrings.begin(), world_.keyrings.end(),
+                    [](const Keyring& keyring) { return keyring.locked; }))
+        searchedAllLocked_ = true;
     for (const Item& item : world_.items) {
         const Keyring* keyring = const_cast<World&>(world_).keyring(item.keyring);
         if (keyring == nullptr) continue;
@@ -370,10 +378,8 @@ bool Service::lockedKeyring(std::string& label) {
     return leave(Step::Keyrings, answer);
 }
 
-bool Service::lockedKeyrings(std::vector<secret_service::LockedKeyring>& keyrings) {
+void Service::listLocked(std::vector<secret_service::LockedKeyring>& keyrings) const {
     keyrings.clear();
-    Answer answer;
-    if (!enter(Call::LockedKeyrings, Step::Keyrings, answer)) return false;
     for (const Keyring& keyring : world_.keyrings) {
         if (!keyring.locked) continue;
         secret_service::LockedKeyring locked{keyring.path, keyring.label, keyring.showsItems, {}};
@@ -382,7 +388,49 @@ bool Service::lockedKeyrings(std::vector<secret_service::LockedKeyring>& keyring
                 if (item.keyring == keyring.path) locked.items.push_back(item.path);
         keyrings.push_back(locked);
     }
+}
+
+bool Service::lockedKeyrings(std::vector<secret_service::LockedKeyring>& keyrings) {
+    keyrings.clear();
+    Answer answer;
+    if (!enter(Call::LockedKeyrings, Step::Keyrings, answer)) return false;
+    listLocked(keyrings);
     return leave(Step::Keyrings, answer);
+}
+
+bool Service::everyKeyringLocked(std::vector<secret_service::LockedKeyring>& keyrings,
+                                 bool& every) {
+    keyrings.clear();
+    every = false;
+    Answer answer;
+    if (!enter(Call::EveryLocked, Step::Keyrings, answer)) return false;
+    listLocked(keyrings);
+    every = !keyrings.empty() && keyrings.size() == world_.keyrings.size();
+    return leave(Step::Keyrings, answer);
+}
+
+bool Service::unlockKeyrings(const Paths& keyrings, Paths& unlocked) {
+    unlocked.clear();
+    Answer answer;
+    if (!enter(Call::UnlockKeyrings, Step::Search, answer)) return false;
+    switch (world_.unlock) {
+        case Prompt::Completes:
+            for (const std::string& path : keyrings)
+                if (Keyring* keyring = world_.keyring(path)) {
+                    keyring->locked = false;
+                    unlocked.push_back(path);
+                }
+            break;
+        case Prompt::Refused:
+            break;
+        case Prompt::Dismissed:
+            return fail(Step::Search, Fault::UnlockDismissed);
+        case Prompt::NoAnswer:
+            return fail(Step::Search, Fault::UnlockUnanswered);
+        default:
+            return fail(Step::Search, Fault::Locked);
+    }
+    return leave(Step::Search, answer);
 }
 
 bool Service::hasDefaultKeyring(bool& has) {

@@ -64,6 +64,8 @@ enum class Call {
     LockedKeyring,
     LockedKeyrings,
     HasDefault,
+    EveryLocked,
+    UnlockKeyrings,
 };
 const char* nameOf(Call call);
 
@@ -150,6 +152,9 @@ public:
     bool removePaths(const Paths& unlocked, const Paths& locked, Paths& unconfirmed) override;
     bool lockedKeyring(std::string& label) override;
     bool lockedKeyrings(std::vector<secret_service::LockedKeyring>& keyrings) override;
+    bool everyKeyringLocked(std::vector<secret_service::LockedKeyring>& keyrings,
+                            bool& every) override;
+    bool unlockKeyrings(const Paths& keyrings, Paths& unlocked) override;
     bool hasDefaultKeyring(bool& has) override;
     void resume() override;
 
@@ -173,6 +178,8 @@ public:
     int calls() const { return calls_; }
     // The paths that each Unlock call asked for.
     const std::vector<Paths>& unlocks() const { return unlocks_; }
+    // Whether a search went out while every keyring was locked, where KeePassXC's waits.
+    bool searchedAllLocked() const { return searchedAllLocked_; }
 
 private:
     // Runs the script's event for the call, if any; false, with the reason, when the call fails
@@ -182,16 +189,18 @@ private:
     bool leave(secret_service::Step step, Answer answer);
     bool fail(secret_service::Step step, Fault fault, const std::string& detail = "");
     bool timeOut();
+    // The locked keyrings, as lockedKeyrings() lists them.
+    void listLocked(std::vector<secret_service::LockedKeyring>& keyrings) const;
     void changed();
     // The items that `match` finds; `anySchema` as in beginSearchPaths.
-    void find(const Match& match, bool anySchema, Paths& unlocked, Paths& locked) const;
+    void find(const Match& match, bool anySchema, Paths& unlocked, Paths& locked);
     bool store(const NewItem& item, std::string_view password, const std::string& keyring,
                bool replace, std::string& path, Answer answer);
 
     World& world_;
     std::vector<Event> script_;
     Event current_;
-    std::vector<int> counts_ = std::vector<int>(16, 0);
+    std::vector<int> counts_ = std::vector<int>(32, 0);
     int calls_ = 0;
     std::vector<std::pair<Paths, Paths>> searches_;
     std::vector<std::string> trace_;
@@ -199,6 +208,7 @@ private:
     std::vector<Paths> unlocks_;
     // The answers that the end of each search gets, by ticket.
     std::vector<Answer> searchAnswers_;
+    bool searchedAllLocked_ = false;
     bool ownTurn_ = false;
     bool inChange_ = false;
     int outOfTurn_ = 0;

@@ -116,6 +116,8 @@ struct Outcome {
     std::vector<std::string> left;
     std::vector<std::string> trace;
     std::vector<Paths> unlocks;
+    // A search went out while every keyring was locked.
+    bool searchedAllLocked = false;
 };
 
 // The checks that hold for every run, whatever happened beside it.
@@ -209,6 +211,7 @@ Outcome runSet(const char* what, World world, const std::vector<Event>& script) 
     outcome.left = world.logonsOf(kSystem);
     outcome.trace = service.trace();
     outcome.unlocks = service.unlocks();
+    outcome.searchedAllLocked = service.searchedAllLocked();
     expectTheRule(what, start, world, service, outcome.result, true, nullptr);
     return outcome;
 }
@@ -223,6 +226,7 @@ Outcome runClear(const char* what, World world, const std::vector<Event>& script
         if (item.ours) outcome.left.push_back(item.system + ":" + item.user);
     outcome.trace = service.trace();
     outcome.unlocks = service.unlocks();
+    outcome.searchedAllLocked = service.searchedAllLocked();
     expectTheRule(what, start, world, service, outcome.result, false, system);
     return outcome;
 }
@@ -369,7 +373,7 @@ TEST(SecretServiceSetFlow, EachInterleavingEndsAsTheRuleSays) {
              " For this system the keyring now holds 2 default logons: the new one of the user "
              "ALICE and one of the user BOB. The suite's programs read the new one.",
          {"ALICE:new-pw", "BOB:bob-pw"}},
-        {"the item's keyring is locked", locked, {}, false, lockedReason(), kBobKept},
+        {"the item's keyring is locked", locked, {}, false, lockedReason("Login"), kBobKept},
         {"the default keyring unlocked by its prompt", unlockCompletes, {}, true, "", kAliceNew},
         {"the default keyring locked, no prompt at a display",
          lockedDefault,
@@ -935,6 +939,63 @@ TEST(SecretServiceFlows, LockedItemsAreAskedForInOneCall) {
     for (const auto& run : runs) {
         EXPECT_TRUE(run.outcome.result.ok()) << run.what << ": " << run.outcome.result.reason();
         EXPECT_EQ(std::vector<Paths>{run.asked}, run.outcome.unlocks) << run.what;
+    }
+}
+
+// Where every keyring is locked (a single locked KeePassXC database, whose search waits until its
+// user unlocks it), a run asks for the keyrings first and sends no search into that wait: without
+// a display it fails at once naming the keyring, at one it goes on once the prompt unlocked it.
+TEST(SecretServiceFlows, EveryKeyringLockedIsUnlockedBeforeAnySearch) {
+    const auto locked = [](Prompt unlock) {
+        World world = twoSystems();
+        lockTheDatabase(world);
+        world.unlock = unlock;
+        return world;
+    };
+    World besideOpen = twoSystems();
+    besideOpen.keyrings.push_back({kSecond, "Second", true, false});
+    const std::string unanswered = describe(Step::Search, Fault::UnlockUnanswered, "", bound);
+    const std::string dismissed = describe(Step::Search, Fault::UnlockDismissed, "", bound);
+    const struct {
+        const char* what;
+        World world;
+        // How a set, a clear of the system and a clear all end: empty for success.
+        std::string set, clear, clearAll;
+        bool unlockAsked;
+    } rows[] = {
+        {"no display to ask at", locked(Prompt::NotRun), lockedReason("Login"),
+         lockedKeyringReason("Login"), lockedKeyringReason("Login"), true},
+        {"unlocked at the prompt", locked(Prompt::Completes), "", "", "", true},
+        {"the unlock dismissed", locked(Prompt::Dismissed), dismissed, dismissed, dismissed, true},
+        {"the unlock unanswered", locked(Prompt::NoAnswer), unanswered, unanswered, unanswered,
+         true},
+        {"the prompt completed and left it locked", locked(Prompt::Refused), lockedReason("Login"),
+         lockedKeyringReason("Login"), lockedKeyringReason("Login"), true},
+        // One keyring open: its search does not wait, and nothing is asked for.
+        {"a locked keyring beside an open one", besideOpen, "", lockedKeyringReason("Second"),
+         lockedKeyringReason("Second"), false},
+    };
+    for (const auto& row : rows) {
+        const Outcome runs[] = {runSet(row.what, row.world, {}),
+                                runClear(row.what, row.world, {}, &kSystem),
+                                runClear(row.what, row.world, {}, nullptr)};
+        const std::string* expected[] = {&row.set, &row.clear, &row.clearAll};
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(std::string(row.what) + ", run " + std::to_string(i));
+            const Outcome& run = runs[i];
+            EXPECT_EQ(expected[i]->empty(), run.result.ok()) << run.result.reason();
+            EXPECT_EQ(*expected[i], run.result.reason());
+            EXPECT_FALSE(run.searchedAllLocked)
+                << "a search went out while every keyring was locked";
+            EXPECT_EQ(row.unlockAsked ? 1 : 0,
+                      std::count(run.trace.begin(), run.trace.end(), "UnlockKeyrings"));
+            // Nothing was asked of an item, nor changed, before the keyrings were open.
+            if (!run.result.ok() && row.unlockAsked) {
+                EXPECT_TRUE(run.unlocks.empty());
+                EXPECT_EQ(0, std::count(run.trace.begin(), run.trace.end(), "Write"));
+                EXPECT_EQ(0, std::count(run.trace.begin(), run.trace.end(), "Remove"));
+            }
+        }
     }
 }
 

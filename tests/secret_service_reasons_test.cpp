@@ -63,6 +63,7 @@ TEST(SecretServiceReasons, EveryOtherReasonIsASentence) {
         turnRefusedReason(""),
         noBusReason(),
         lockedReason(),
+        lockedReason("Other"),
         lockedKeyringReason("Other"),
         noKeyringReason(),
         notRemovedReason("no such method"),
@@ -83,6 +84,9 @@ TEST(SecretServiceReasons, EveryOtherReasonIsASentence) {
     }
     EXPECT_NE(std::string::npos,
               lockedKeyringReason("Other").find("the keyring \"Other\" is locked"));
+    EXPECT_EQ(0u, lockedReason("Other").rfind("the keyring \"Other\" is locked, and this command "
+                                              "cannot answer the prompt that unlocks it; ",
+                                              0));
     // The command that removes the item pastes into a shell as one command, whatever the name.
     const struct {
         const char* system;

@@ -9,8 +9,9 @@
 //   fake_secret_service prompt LOCKED ANSWER LOG
 // holds no item at first and answers Collection.CreateItem with a prompt, as a service does that
 // wants a confirmation (LOCKED 0) or whose keyring is locked (LOCKED 1, the keyring's Locked
-// property). The prompt, once Prompt is called, ANSWER: "complete" (the item is stored, and the
-// keyring unlocked), "dismiss" (it is dismissed) or "silent" (nothing comes). With ANSWER
+// property; Service.Unlock of it answers with the prompt too). The prompt, once Prompt is
+// called, ANSWER: "complete" (the item is stored, or the keyring unlocked), "dismiss" (it is
+// dismissed) or "silent" (nothing comes). With ANSWER
 // "refuse-written" no prompt comes: CreateItem makes the item, without its secret, and then
 // refuses the call, as kwalletd now and then does. Each call of Prompt, Dismiss and Item.Delete
 // appends a line "Prompt WINDOW-ID", "Dismiss" or "Delete" to LOG. Enough of the service for a
@@ -39,6 +40,10 @@ const char* kIntrospection = R"xml(<node>
     </method>
     <method name="ReadAlias">
       <arg direction="in" type="s"/><arg direction="out" type="o"/>
+    </method>
+    <method name="Unlock">
+      <arg direction="in" type="ao"/>
+      <arg direction="out" type="ao"/><arg direction="out" type="o"/>
     </method>
     <property name="Collections" type="ao" access="read"/>
   </interface>
@@ -87,6 +92,8 @@ GVariant* gAttributes = nullptr;  // the stored item's, once there is one; a{ss}
 bool gStored = false;
 // The attributes of the item being created, until its prompt completes.
 GVariant* gPending = nullptr;
+// The prompt handed out is an Unlock's, of the keyring, not a CreateItem's.
+bool gUnlocking = false;
 
 GVariant* paths(const char* path);
 
@@ -98,6 +105,16 @@ void logLine(const std::string& line) {
 }
 
 void completePrompt(bool dismissed) {
+    if (gUnlocking) {
+        gUnlocking = false;
+        if (!dismissed) gLocked = false;
+        g_dbus_connection_emit_signal(
+            gConnection, nullptr, kPrompt, "org.freedesktop.Secret.Prompt", "Completed",
+            g_variant_new("(bv)", dismissed ? TRUE : FALSE,
+                          dismissed ? g_variant_new_string("") : paths(kCollection)),
+            nullptr);
+        return;
+    }
     if (!dismissed) {
         gAttributes = gPending;
         gPending = nullptr;
@@ -146,6 +163,14 @@ void onPromptModeCall(const gchar* method, GVariant* parameters,
         return g_dbus_method_invocation_return_value(
             invocation, g_variant_new("(@ao@ao)", paths(gLocked ? nullptr : path),
                                       paths(gLocked ? path : nullptr)));
+    }
+    if (std::strcmp(method, "Unlock") == 0) {
+        if (!gLocked)
+            return g_dbus_method_invocation_return_value(
+                invocation, g_variant_new("(@aoo)", paths(kCollection), "/"));
+        gUnlocking = true;
+        return g_dbus_method_invocation_return_value(
+            invocation, g_variant_new("(@aoo)", paths(nullptr), kPrompt));
     }
     if (std::strcmp(method, "CreateItem") == 0) {
         GVariant* properties = g_variant_get_child_value(parameters, 0);

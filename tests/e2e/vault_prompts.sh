@@ -34,11 +34,13 @@ calls() { paste -sd'|' "$log"; }
 
 CONFIRM_DISMISSED="the Secret Service asked for a confirmation, and it was dismissed"
 NOT_CONFIRMED="the Secret Service wants a confirmation that this command may use it"
-LOCKED="the keyring is locked, and this command cannot answer the prompt that unlocks it"
+LOCKED="the keyring \"Fake\" is locked, and this command cannot answer the prompt that unlocks it"
 UNLOCK_DISMISSED="the keyring is locked, and the prompt that unlocks it was dismissed"
 
 # locked | display | answer | exit code | reason (after message 1464) | the service's log.
-# A dismissed confirmation on a keyring that is not locked is asked for once more.
+# A dismissed confirmation on a keyring that is not locked is asked for once more. A locked
+# keyring (the service's only one) is asked to unlock before anything searches, by a prompt of its
+# own; the write's confirmation then comes as on an open keyring.
 rows=(
     "0||complete|0||Prompt "
     "0||dismiss|20|$CONFIRM_DISMISSED|Prompt |Prompt "
@@ -48,7 +50,7 @@ rows=(
     "1||complete|20|$LOCKED|"
     "1||dismiss|20|$LOCKED|"
     "1||silent|20|$LOCKED|"
-    "1|:99|complete|0||Prompt "
+    "1|:99|complete|0||Prompt |Prompt "
     "1|:99|dismiss|20|$UNLOCK_DISMISSED|Prompt "
 )
 for row in "${rows[@]}"; do
@@ -104,6 +106,7 @@ for row in "0|TERM|143" "1|INT|130"; do
     check "the service's log" "Prompt |Dismiss" "$(calls)"
     fake_stop
 done
+
 E2E_SECRETS+=(Pw-Hyg-Prompt-1)
 
 e2e_finish

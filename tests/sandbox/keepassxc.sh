@@ -65,13 +65,14 @@ kpx_answer_windows() {
 }
 
 # kpx_windows [NAME]: the visible windows of the sandbox's display whose name holds NAME (every
-# one of KeePassXC's but its main window when no NAME is given), one id a line.
+# one of KeePassXC's but its main window, open or locked, when no NAME is given), one id a line.
 kpx_windows() {
     local window
     for window in $(DISPLAY=$KPX_DISPLAY XAUTHORITY=$KPX_XAUTHORITY \
         xdotool search --onlyvisible --name "${1:-.}" 2>/dev/null); do
         [[ -z "${1:-}" ]] && DISPLAY=$KPX_DISPLAY XAUTHORITY=$KPX_XAUTHORITY \
-            xdotool getwindowname "$window" 2>/dev/null | grep -q '^Sandbox\*\? - KeePassXC$' &&
+            xdotool getwindowname "$window" 2>/dev/null |
+            grep -Eq '^(Sandbox\*?|sandbox\.kdbx \[Locked\]) - KeePassXC$' &&
             continue
         echo "$window"
     done

@@ -107,6 +107,26 @@ bool lockedLeft(Steps& steps, const Paths& wanted, const Paths& found, std::size
     return true;
 }
 
+}  // namespace
+
+std::optional<std::string> openKeyrings(Steps& steps, bool clearing) {
+    std::vector<LockedKeyring> keyrings;
+    bool every = false;
+    if (!steps.everyKeyringLocked(keyrings, every)) return steps.reason();
+    if (!every) return std::nullopt;
+    Paths paths, unlocked;
+    for (const LockedKeyring& keyring : keyrings) paths.push_back(keyring.path);
+    const std::string& label = keyrings.front().label;
+    const auto named = [&] { return clearing ? lockedKeyringReason(label) : lockedReason(label); };
+    // Without a display the prompt is not run, and the keyring stays locked.
+    if (!steps.unlockKeyrings(paths, unlocked))
+        return !steps.timedOut() && steps.fault() == Fault::Locked ? named() : steps.reason();
+    if (unlocked.empty()) return named();
+    return std::nullopt;
+}
+
+namespace {
+
 // One set: the steps' answers and what the run knows so far.
 class SetFlow {
 public:
@@ -148,6 +168,8 @@ StoreResult SetFlow::run() {
     // The search goes out while the encrypted session is being opened.
     const Turn turn(steps_);
     if (!steps_.open(true) || !steps_.takeTurn()) return StoreResult::failure(steps_.reason());
+    if (std::optional<std::string> locked = openKeyrings(steps_, false))
+        return StoreResult::failure(*locked);
     if (!steps_.searchItems(bySystem_, before_)) return StoreResult::failure(steps_.reason());
     // A locked item could not be rewritten, nor removed after the new one is written: it is
     // asked for before, and the set refuses while any stays locked.
@@ -386,6 +408,8 @@ StoreResult clearLogons(Steps& steps, const std::string* system) {
     const Match match{system, nullptr};
     const Turn turn(steps);
     if (!steps.open(false) || !steps.takeTurn()) return StoreResult::failure(steps.reason());
+    if (std::optional<std::string> locked = openKeyrings(steps, true))
+        return StoreResult::failure(*locked);
     // The searches go out together with the questions whether a keyring is locked. The second,
     // by the system alone, also lists the items of a locked keyring that hold it, of any
     // program: a locked item's schema cannot be seen.

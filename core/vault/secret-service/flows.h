@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,12 @@ namespace secret_service {
 
 // The generation of a set that starts now among `items` (nextGeneration in the vault).
 using Generations = std::function<std::string(const ItemInfos& items)>;
+
+// Where every keyring of the service is locked, asks it to unlock them before anything searches:
+// a search there may wait until its user unlocks one (KeePassXC's does with a single locked
+// database), which without a display nobody does. Empty when a search may go out, else the
+// reason, naming the keyring: of a clear's when `clearing`, else of a set's or a read's.
+std::optional<std::string> openKeyrings(Steps& steps, bool clearing);
 
 // Sets the logon of `system` (upper-cased, UTF-8, as `user` is): the system's one item of `user`
 // is rewritten in place where the service replaces it, else a new item is written and every

@@ -183,6 +183,12 @@ std::string lockedReason() {
         kUnlockHint);
 }
 
+std::string lockedReason(const std::string& label) {
+    return sentence("the keyring \"" + label +
+                    "\" is locked, and this command cannot answer the prompt that unlocks it; " +
+                    kUnlockHint);
+}
+
 std::string lockedKeyringReason(const std::string& label) {
     return sentence("the keyring \"" + label +
                     "\" is locked, and the default logons in it can be neither found nor removed "

@@ -65,6 +65,8 @@ std::string turnRefusedReason(const std::string& detail);
 std::string noBusReason();
 // A keyring (or an item in it) is locked, and no prompt could unlock it.
 std::string lockedReason();
+// The same, of the keyring `label`.
+std::string lockedReason(const std::string& label);
 // The keyring `label` is locked, so that what it holds can be neither found nor removed.
 std::string lockedKeyringReason(const std::string& label);
 // The service was asked to let this command use a default logon of an open keyring, and its

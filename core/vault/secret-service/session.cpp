@@ -328,12 +328,18 @@ bool Session::endSearchPaths(Ticket search, Paths& unlocked, Paths& locked) {
 bool Session::unlockItems(const Paths& locked, Paths& unlocked) {
     unlocked.clear();
     if (locked.empty()) return true;
-    std::vector<const gchar*> paths;
-    for (const std::string& path : locked) paths.push_back(path.c_str());
-    paths.push_back(nullptr);
     // The prompt is about the keyring of the items: its unlock where it is locked, else the
     // question whether this client may use them.
     const PromptScope scope{ItemAccess{keyringOf(locked.front())}};
+    return unlockPaths(locked, unlocked);
+}
+
+bool Session::unlockPaths(const Paths& objects, Paths& unlocked) {
+    unlocked.clear();
+    if (objects.empty()) return true;
+    std::vector<const gchar*> paths;
+    for (const std::string& path : objects) paths.push_back(path.c_str());
+    paths.push_back(nullptr);
     ResultPtr result;
     if (!call(
             [&](auto cb, auto data) {

@@ -82,6 +82,9 @@ public:
     bool lockedKeyring(std::string& label) override;
     // Every keyring that is locked, with its label and the items it shows while locked.
     bool lockedKeyrings(std::vector<LockedKeyring>& keyrings) override;
+    bool everyKeyringLocked(std::vector<LockedKeyring>& keyrings, bool& every) override;
+    // One Unlock call for the keyrings, its prompt run as prompt.h says for a locked keyring.
+    bool unlockKeyrings(const Paths& keyrings, Paths& unlocked) override;
     // Whether the service has a default keyring, where new items go.
     bool hasDefaultKeyring(bool& has) override;
     // After a failure or a time-out: one more bound for the calls that follow, all together, to
@@ -120,6 +123,11 @@ private:
     bool fail(Step step, GError* raw);
     // Gives up the turn, or the place in the queue for it, when the session has either.
     void releaseTurn();
+    // One Unlock call for the items or keyrings at `objects`, its prompt run as the caller's
+    // scope (prompt.h) says; `unlocked` gets those the service unlocked.
+    bool unlockPaths(const Paths& objects, Paths& unlocked);
+    // The object paths of the service's keyrings, as it listed them when it was opened.
+    Paths keyringPaths() const;
     // What kind of error `error` is, for the reason (reasons.h).
     Fault faultOf(const GError* error) const;
 

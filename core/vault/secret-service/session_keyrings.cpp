@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vault/secret-service/prompt.h"
 #include "vault/secret-service/session.h"
 
 namespace secret_service {
@@ -15,8 +16,7 @@ bool Session::lockedKeyring(std::string& label) {
     return true;
 }
 
-bool Session::lockedKeyrings(std::vector<LockedKeyring>& keyrings) {
-    keyrings.clear();
+Paths Session::keyringPaths() const {
     Paths paths;
     if (GVariant* cached = api().g_dbus_proxy_get_cached_property(
             reinterpret_cast<GDBusProxy*>(service_.get()), "Collections")) {
@@ -25,6 +25,25 @@ bool Session::lockedKeyrings(std::vector<LockedKeyring>& keyrings) {
         api().g_free(objects);
         api().g_variant_unref(cached);
     }
+    return paths;
+}
+
+bool Session::everyKeyringLocked(std::vector<LockedKeyring>& keyrings, bool& every) {
+    every = false;
+    if (!lockedKeyrings(keyrings)) return false;
+    // The keyrings that went since the service listed them are neither locked nor open.
+    every = !keyrings.empty() && keyrings.size() == keyringPaths().size();
+    return true;
+}
+
+bool Session::unlockKeyrings(const Paths& keyrings, Paths& unlocked) {
+    const PromptScope scope(true);
+    return unlockPaths(keyrings, unlocked);
+}
+
+bool Session::lockedKeyrings(std::vector<LockedKeyring>& keyrings) {
+    keyrings.clear();
+    const Paths paths = keyringPaths();
     // A keyring that has gone since the service listed it is neither locked nor anything else.
     const auto gone = [](GError* raw) {
         if (!isGone(raw)) return false;

@@ -88,6 +88,13 @@ public:
     virtual bool lockedKeyring(std::string& label) = 0;
     // Every locked keyring, with its label and the items it shows while locked.
     virtual bool lockedKeyrings(std::vector<LockedKeyring>& keyrings) = 0;
+    // The same, and whether they are every keyring of the service (false when it has none).
+    // Where every one is locked, a search may wait until its user unlocks one: KeePassXC's does
+    // so with a single locked database, and a command must not wait for a window it opened.
+    virtual bool everyKeyringLocked(std::vector<LockedKeyring>& keyrings, bool& every) = 0;
+    // Asks the service to unlock the keyrings at `keyrings` in one Unlock call, its prompt run
+    // only where someone can answer it (prompt.h); `unlocked` gets those it unlocked.
+    virtual bool unlockKeyrings(const Paths& keyrings, Paths& unlocked) = 0;
     virtual bool hasDefaultKeyring(bool& has) = 0;
 
     // After a failure or a time-out: one more bound for every step that follows.

@@ -58,8 +58,10 @@ public:
         // asked for in one call, as a set asks for them; the search unlocks the rest.
         const Match match{&systemName, nullptr};
         Paths unlocked, locked, given;
-        if (!session.open() || !session.ready() || !session.searchPaths(match, unlocked, locked) ||
-            !session.unlockItems(locked, given))
+        if (!session.open() || !session.ready()) return StoreResult::failure(session.reason());
+        if (std::optional<std::string> closed = openKeyrings(session, false))
+            return StoreResult::failure(*closed);
+        if (!session.searchPaths(match, unlocked, locked) || !session.unlockItems(locked, given))
             return StoreResult::failure(session.reason());
         for (const std::string& path : locked)
             if (std::find(given.begin(), given.end(), path) == given.end())
