@@ -59,6 +59,8 @@ TEST(SecretServiceReasons, EveryOtherReasonIsASentence) {
     const std::vector<std::string> reasons = {
         timeoutReason("1 second"),
         turnHeldReason("25 seconds"),
+        turnHeldReason("25 seconds", 4242, true),
+        turnHeldReason("25 seconds", 4242, false),
         turnRefusedReason("Connection is not allowed to own the service"),
         turnRefusedReason(""),
         noBusReason(),
@@ -87,6 +89,28 @@ TEST(SecretServiceReasons, EveryOtherReasonIsASentence) {
     EXPECT_EQ(0u, lockedReason("Other").rfind("the keyring \"Other\" is locked, and this command "
                                               "cannot answer the prompt that unlocks it; ",
                                               0));
+    // The turn's holder is named as what it is, and claimed to be nothing the bus did not tell.
+    const struct {
+        unsigned long pid;
+        bool thisCommand;
+        const char* start;
+        const char* absent;
+    } holders[] = {
+        {4242, true, "another run of orvlogon (PID 4242) holds the Secret Service", "program"},
+        {4242, false,
+         "another program (PID 4242) holds the name that the runs of this command "
+         "take turns with (org.orvane.Security.DefaultLogon.Writer)",
+         "run of"},
+        {0, false, "another program (a run of this command, or any program that owns", "PID"},
+        {0, true, "another program (a run of this command, or any program that owns", "PID"},
+    };
+    for (const auto& h : holders) {
+        const std::string reason = turnHeldReason("25 seconds", h.pid, h.thisCommand);
+        EXPECT_EQ(0u, reason.rfind(h.start, 0)) << reason;
+        EXPECT_EQ(std::string::npos, reason.find(h.absent)) << reason;
+        EXPECT_NE(std::string::npos, reason.find("longer than 25 seconds")) << reason;
+        EXPECT_NE(std::string::npos, reason.find("nothing was changed")) << reason;
+    }
     // The command that removes the item pastes into a shell as one command, whatever the name.
     const struct {
         const char* system;

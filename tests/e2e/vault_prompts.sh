@@ -107,6 +107,27 @@ for row in "0|TERM|143" "1|INT|130"; do
     fake_stop
 done
 
-E2E_SECRETS+=(Pw-Hyg-Prompt-1)
+# A run that waits at its prompt holds the turn; stopped there (SIGSTOP), it keeps it past the
+# bound of a second run, which then names it by the PID the bus tells as a run of orvlogon.
+case_name "the turn held by another run of the command"
+fake_start 0 silent
+DISPLAY=:99 orv_bg holding prompted /u alice /p Pw-Hyg-Prompt-1
+holding_pid=$BG_PID
+on_exit "kill -CONT $holding_pid 2>/dev/null; stop_pid 10 'the run that holds the turn' $holding_pid"
+wait_until 60 "the prompt to be shown" grep -q '^Prompt' "$log" ||
+    fail "no prompt was shown; the run said: $(cat "$E2E_RUNS/holding.err")"
+kill -STOP "$holding_pid"
+owner=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetConnectionUnixProcessID string:org.orvane.Security.DefaultLogon.Writer |
+    sed -n 's/^ *uint32 //p')
+check "the bus names the stopped run as the turn's owner" "$holding_pid" "$owner"
+orv prompted /u bob /p Pw-Hyg-Prompt-2
+check "exit code" 20 "$RUN_RC"
+check_contains "the reason names the run" \
+    "${MSG_1464}another run of orvlogon (PID $holding_pid) holds the Secret Service" "$RUN_ERR"
+kill -CONT "$holding_pid"
+stop_pid 10 "the run that held the turn" "$holding_pid"
+fake_stop
+E2E_SECRETS+=(Pw-Hyg-Prompt-1 Pw-Hyg-Prompt-2)
 
 e2e_finish

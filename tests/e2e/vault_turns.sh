@@ -3,8 +3,8 @@
 # changes the vault, queued behind whoever owns it. Here a tool of the tests (name_holder) owns
 # that name, as any program of the user could:
 #   1. While it holds the name, a set, a clear and a clear all started together each wait, fail
-#      within the vault's bound saying that another program held the vault, and change nothing; a
-#      read takes no turn and answers meanwhile.
+#      within the vault's bound saying that another program, by its PID, holds the name, and
+#      change nothing; a read takes no turn and answers meanwhile.
 #   2. A set queued behind it goes on as soon as it goes away, and sets the logon.
 #
 #   ORVLOGON=build/orvlogon NAME_HOLDER=build/tests/name_holder LOGONREAD=build/tests/logonread \
@@ -20,8 +20,9 @@ bound_ms=${1:?usage: vault_turns.sh BOUND_MS}
 : "${LOGONREAD:?LOGONREAD must name the built logonread}"
 slack_ms=5000
 turn_name=org.orvane.Security.DefaultLogon.Writer
-# The holder here is no run of the command: the reason does not say that it is one.
-held_text="another program (a run of this command, or any program that owns the name its runs take turns with) held the Secret Service for longer than"
+# The holder here is no run of the command: the reason names it by the PID that the bus tells,
+# as another program (set once it runs).
+held_text=""
 
 now_ms() { date +%s%3N; }
 
@@ -58,6 +59,7 @@ before=$(vault_items)
 
 case_name "the name held: changes wait and fail within the bound"
 hold_turn
+held_text="another program (PID $HOLDER_PID) holds the name that the runs of this command take turns with ($turn_name), and has held it for longer than"
 start=$(now_ms)
 orv_bg set TURNSYS /u newuser /p Pw-Hyg-Turn-New
 set_pid=$BG_PID

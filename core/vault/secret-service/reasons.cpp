@@ -156,9 +156,17 @@ std::string timeoutReason(const std::string& bound) {
                     "stopped");
 }
 
-std::string turnHeldReason(const std::string& bound) {
-    // Any program of the user may own the name that runs take turns with: who held it is not
-    // known.
+std::string turnHeldReason(const std::string& bound, unsigned long pid, bool thisCommand) {
+    if (pid != 0 && thisCommand)
+        return sentence("another run of orvlogon (PID " + std::to_string(pid) +
+                        ") holds the Secret Service, and has held it for longer than " + bound +
+                        "; nothing was changed, try again once it has ended");
+    if (pid != 0)
+        return sentence("another program (PID " + std::to_string(pid) +
+                        ") holds the name that the runs of this command take turns with (" +
+                        kTurnName + "), and has held it for longer than " + bound +
+                        "; nothing was changed, end that program or try again");
+    // Who holds the name could not be found out.
     return sentence(
         "another program (a run of this command, or any program that owns the name its runs take "
         "turns with) held the Secret Service for longer than " +

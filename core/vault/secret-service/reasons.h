@@ -55,9 +55,13 @@ Fault promptFault(PromptEnd end, bool locked, bool access = false);
 std::string describe(Step step, Fault fault, const std::string& detail, const std::string& bound);
 
 std::string timeoutReason(const std::string& bound);
-// The name that runs take turns with was held for longer than `bound`, by another run of the
-// command or by any program of the user.
-std::string turnHeldReason(const std::string& bound);
+// The well-known name on the session bus that the runs of the command take turns with.
+inline constexpr const char* kTurnName = "org.orvane.Security.DefaultLogon.Writer";
+// The name that runs take turns with was held for longer than `bound`: by the process `pid`,
+// another run of this command where `thisCommand`, else any program of the user; by whom is not
+// said where `pid` is 0 (the bus did not tell).
+std::string turnHeldReason(const std::string& bound, unsigned long pid = 0,
+                           bool thisCommand = false);
 // The session bus refused the name that the command's runs take turns with.
 std::string turnRefusedReason(const std::string& detail);
 // No session bus: DBUS_SESSION_BUS_ADDRESS is unset, and no socket of this user is at

@@ -123,6 +123,9 @@ private:
     bool fail(Step step, GError* raw);
     // Gives up the turn, or the place in the queue for it, when the session has either.
     void releaseTurn();
+    // The process that owns the name runs take turns with, as the bus tells it; 0 when it does
+    // not (within a moment).
+    unsigned long turnHolder();
     // One Unlock call for the items or keyrings at `objects`, its prompt run as the caller's
     // scope (prompt.h) says; `unlocked` gets those the service unlocked.
     bool unlockPaths(const Paths& objects, Paths& unlocked);

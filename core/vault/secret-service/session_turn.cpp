@@ -10,8 +10,12 @@
 // Any program of this user may own the name as well. That can only make a run wait, never for
 // longer than the vault's bound, after which it fails and changes nothing; it cannot change what
 // a run writes or reads. Runs also still converge when other programs change the same items
-// beside them (order.h), so the turn is about the service's health, not the result.
+// beside them (order.h), so the turn is about the service's health, not the result. A run that
+// gives up waiting says who held the name, by the process the bus names as its owner.
+#include <sys/stat.h>
+
 #include <chrono>
+#include <string>
 #include <string_view>
 
 #include "vault/secret-service/session.h"
@@ -19,9 +23,6 @@
 namespace secret_service {
 namespace {
 
-// A D-Bus well-known name: dot-separated elements of letters, digits and underscores, none
-// starting with a digit.
-constexpr const char* kTurnName = "org.orvane.Security.DefaultLogon.Writer";
 constexpr const char* kBusName = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
 
@@ -29,6 +30,22 @@ constexpr const char* kBusPath = "/org/freedesktop/DBus";
 constexpr guint32 kPrimaryOwner = 1;
 constexpr guint32 kInQueue = 2;
 constexpr guint32 kAlreadyOwner = 4;
+
+// How long the bus may take to say who holds the turn, once the run has waited out its bound.
+constexpr int kHolderAskMs = 1000;
+
+// Whether the process `pid` runs the very program file that this one does: the same file (device
+// and inode) behind /proc/PID/exe as behind /proc/self/exe, whatever path each was started by.
+// The bus tells only which process owns the name, and any program may own it; the process's
+// name or command line is whatever it chose to be. A run of another copy of the command counts
+// as another program, as does a program that links the library.
+bool runsThisProgram(unsigned long pid) {
+    struct stat holder {};
+    struct stat self {};
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    return ::stat(exe.c_str(), &holder) == 0 && ::stat("/proc/self/exe", &self) == 0 &&
+           holder.st_dev == self.st_dev && holder.st_ino == self.st_ino;
+}
 
 void onNameAcquired(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                     GVariant*, gpointer data) {
@@ -86,11 +103,35 @@ bool Session::takeTurn() {
     const unsigned left =
         waited < kVaultBoundMs ? kVaultBoundMs - static_cast<unsigned>(waited) : 0U;
     if (left > 0 && engine_.runUntil(turnGiven_, left)) return true;
-    // The place in the queue goes at once, so that the name does not come to a run that has
-    // given up on it.
+    // Who holds it is asked before the place in the queue goes, and that goes at once, so that
+    // the name does not come to a run that has given up on it.
+    const unsigned long holder = turnHolder();
     releaseTurn();
-    reason_ = turnHeldReason(vaultBoundText());
+    reason_ = turnHeldReason(vaultBoundText(), holder, holder != 0 && runsThisProgram(holder));
     return false;
+}
+
+unsigned long Session::turnHolder() {
+    const Api& g = api();
+    // The wait used up the bound, which may have ended with it: the question gets one more.
+    engine_.resume();
+    ResultPtr result;
+    // The bus answers for the name's owner. Its own time-out keeps the question short.
+    if (!call(
+            [&](auto cb, auto data) {
+                g.g_dbus_connection_call(
+                    connection_.get(), kBusName, kBusPath, kBusName, "GetConnectionUnixProcessID",
+                    g.g_variant_new("(s)", kTurnName), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                    kHolderAskMs, engine_.cancellable(), cb, data);
+            },
+            result))
+        return 0;
+    GError* raw = nullptr;
+    const VariantPtr reply(g.g_dbus_connection_call_finish(connection_.get(), result.get(), &raw));
+    const ErrorPtr error(raw);
+    if (!reply || std::string_view(g.g_variant_get_type_string(reply.get())) != "(u)") return 0;
+    const VariantPtr value(g.g_variant_get_child_value(reply.get(), 0));
+    return g.g_variant_get_uint32(value.get());
 }
 
 void Session::releaseTurn() {
