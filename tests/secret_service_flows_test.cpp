@@ -275,6 +275,8 @@ TEST(SecretServiceSetFlow, EachInterleavingEndsAsTheRuleSays) {
     World lockedDefault = bobBefore();
     lockedDefault.keyrings.push_back({kSecond, "Second", true, true});
     lockedDefault.defaultKeyring = kSecond;
+    World twoLocked = lockedDefault;
+    twoLocked.keyrings.push_back({scripted::kLogin + "-third", "Third", true, true});
     World unlockCompletes = lockedDefault;
     unlockCompletes.unlock = Prompt::Completes;
     World unlockDismissed = lockedDefault;
@@ -375,8 +377,14 @@ TEST(SecretServiceSetFlow, EachInterleavingEndsAsTheRuleSays) {
          {"ALICE:new-pw", "BOB:bob-pw"}},
         {"the item's keyring is locked", locked, {}, false, lockedReason("Login"), kBobKept},
         {"the default keyring unlocked by its prompt", unlockCompletes, {}, true, "", kAliceNew},
-        {"the default keyring locked, no prompt at a display",
+        {"the default keyring locked, no prompt at a display: named",
          lockedDefault,
+         {},
+         false,
+         lockedReason("Second"),
+         kBobKept},
+        {"the default keyring locked beside another locked one: which one is not claimed",
+         twoLocked,
          {},
          false,
          lockedReason(),

@@ -90,6 +90,25 @@ check "nothing was removed" "system=SYS1 user=USER1 label=Orvane default logon f
     "$(vault_items)"
 check "the keyring Other is still locked" "boolean true" "$(property collection/other Locked)"
 sandbox_stop
+
+# A set writes into the keyring that the default alias names: where that is the locked one beside
+# the open login keyring, the reason names it.
+case_name "a set into a locked default keyring beside an open one"
+sandbox_start
+orv sys1 /u user1 /p Pw-Hyg-Locked-1
+second_keyring
+dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+    org.freedesktop.Secret.Service.SetAlias string:default \
+    objpath:/org/freedesktop/secrets/collection/other >/dev/null ||
+    fail "the default alias could not be set to the keyring Other"
+check "the login keyring is open" "boolean false" "$(property collection/login Locked)"
+orv sys2 /u user2 /p Pw-Hyg-Locked-2
+check "exit code" 20 "$RUN_RC"
+check_contains "the reason names the keyring" \
+    "${MSG_1464}the keyring \"Other\" is locked, and this command cannot answer" "$RUN_ERR"
+check "nothing was written" "system=SYS1 user=USER1 label=Orvane default logon for SYS1" \
+    "$(vault_items)"
+sandbox_stop
 E2E_SECRETS+=(Pw-Hyg-Locked-note Pw-Hyg-Locked-1 Pw-Hyg-Locked-2)
 
 e2e_finish

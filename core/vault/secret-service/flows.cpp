@@ -284,9 +284,12 @@ std::optional<StoreResult> SetFlow::write(const std::string& generation, const I
     // gnome-keyring now and then asks for a prompt to store while another run clears at the same
     // moment, though no keyring is locked. Nothing was written then: once more. A confirmation
     // that nobody gave is not asked for again.
-    std::string lockedLabel;
-    if (!steps_.lockedKeyring(lockedLabel)) return refused(generation, rewritten, steps_.reason());
-    if (!lockedLabel.empty() || fault == Fault::NotConfirmed)
+    std::vector<LockedKeyring> keyrings;
+    if (!steps_.lockedKeyrings(keyrings)) return refused(generation, rewritten, steps_.reason());
+    // The keyring that the write met locked is named where it can only be that one.
+    if (fault == Fault::Locked && keyrings.size() == 1)
+        return refused(generation, rewritten, lockedReason(keyrings.front().label));
+    if (!keyrings.empty() || fault == Fault::NotConfirmed)
         return refused(generation, rewritten, reason);
     if (send(generation, keyring, path)) return std::nullopt;
     if (steps_.timedOut()) return unanswered(generation, rewritten);
