@@ -43,6 +43,8 @@ const char* nameOf(Call call) {
             return "EveryLocked";
         case Call::UnlockKeyrings:
             return "UnlockKeyrings";
+        case Call::DefaultKeyring:
+            return "DefaultKeyring";
     }
     return "?";
 }
@@ -430,6 +432,14 @@ bool Service::unlockKeyrings(const Paths& keyrings, Paths& unlocked) {
         default:
             return fail(Step::Search, Fault::Locked);
     }
+    return leave(Step::Search, answer);
+}
+
+bool Service::defaultKeyring(std::string& path) {
+    path.clear();
+    Answer answer;
+    if (!enter(Call::DefaultKeyring, Step::Search, answer)) return false;
+    if (world_.keyring(world_.defaultKeyring) != nullptr) path = world_.defaultKeyring;
     return leave(Step::Search, answer);
 }
 

@@ -22,6 +22,8 @@ using secret_service::Paths;
 
 inline const std::string kLogin = "/org/freedesktop/secrets/collection/login";
 inline const std::string kSecond = "/org/freedesktop/secrets/collection/second";
+// The keyring that a service keeps in memory only.
+inline const std::string kSession = "/org/freedesktop/secrets/collection/session";
 
 struct Item {
     std::string path;
@@ -66,6 +68,7 @@ enum class Call {
     HasDefault,
     EveryLocked,
     UnlockKeyrings,
+    DefaultKeyring,
 };
 const char* nameOf(Call call);
 
@@ -156,6 +159,7 @@ public:
                             bool& every) override;
     bool unlockKeyrings(const Paths& keyrings, Paths& unlocked) override;
     bool hasDefaultKeyring(bool& has) override;
+    bool defaultKeyring(std::string& path) override;
     void resume() override;
 
     bool timedOut() const override { return timedOut_; }

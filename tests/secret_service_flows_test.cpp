@@ -1007,4 +1007,51 @@ TEST(SecretServiceFlows, EveryKeyringLockedIsUnlockedBeforeAnySearch) {
     }
 }
 
+// An item in the session keyring is in memory only: a set does not leave the system's one logon
+// there, but writes where the default alias points, unless that is the session keyring itself;
+// then it succeeds and its notice says that the logon lasts until the session ends.
+TEST(SecretServiceSetFlow, TheOnlyLogonIsNotLeftInMemory) {
+    const auto inSession = [](const char* user, bool sessionDefault) {
+        World world;
+        world.keyrings.push_back({scripted::kSession, "Session", false, true});
+        if (user != nullptr) world.add(scripted::kSession, kSystem, user, before(50), "old-pw");
+        if (sessionDefault) world.defaultKeyring = scripted::kSession;
+        return world;
+    };
+    const std::string notice = secret_service::sessionOnlyNotice();
+    const struct {
+        const char* what;
+        World world;
+        std::string notice;
+        std::string keyring;
+    } rows[] = {
+        {"the same user's item in memory, the default keyring on disk", inSession("ALICE", false),
+         "", kLogin},
+        {"another user's item in memory, the default keyring on disk", inSession("BOB", false), "",
+         kLogin},
+        {"the same user's item in memory, which the default alias names", inSession("ALICE", true),
+         notice, scripted::kSession},
+        {"a first set where the default alias names the session keyring", inSession(nullptr, true),
+         notice, scripted::kSession},
+        {"a first set into the default keyring on disk", inSession(nullptr, false), "", kLogin},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        World world = row.world;
+        const World start = world;
+        Service service(world, {});
+        const StoreResult result =
+            secret_service::setLogon(service, kSystem, kUser, kPassword, ofThisRun);
+        expectTheRule(row.what, start, world, service, result, true, nullptr);
+        EXPECT_TRUE(result.ok()) << result.reason();
+        EXPECT_EQ(row.notice, result.reason());
+        ASSERT_EQ(kAliceNew, world.logonsOf(kSystem));
+        for (const Item& item : world.items) {
+            if (item.system == kSystem) {
+                EXPECT_EQ(row.keyring, item.keyring);
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -67,6 +67,7 @@ TEST(SecretServiceReasons, EveryOtherReasonIsASentence) {
         lockedReason(),
         lockedReason("Other"),
         lockedKeyringReason("Other"),
+        sessionOnlyNotice(),
         noKeyringReason(),
         notRemovedReason("no such method"),
         notRemovedReason(""),

@@ -145,6 +145,7 @@ private:
     std::optional<StoreResult> write(const std::string& generation, const ItemInfo* rewritten,
                                      const std::string& keyring, std::string& path);
     bool send(const std::string& generation, const std::string& keyring, std::string& path);
+    StoreResult set(const std::string& path);
     StoreResult unanswered(const std::string& generation, const ItemInfo* rewritten);
     StoreResult refused(const std::string& generation, const ItemInfo* rewritten,
                         const std::string& cause);
@@ -176,12 +177,21 @@ StoreResult SetFlow::run() {
     if (std::optional<std::string> refused = unlock(steps_, before_))
         return StoreResult::failure(*refused);
 
-    Change change(steps_);
-    change.begin();
     // The system's one item of this user is rewritten in place where the service replaces it:
     // the same item with the new secret, which leaves nothing else to remove. Whether the
     // service did so shows in the path it gives back.
     const ItemInfo* rewritten = rewrittenInPlace(before_, user_);
+    // An item in the session keyring is in memory only, and the system's one logon would go
+    // with the session: unless the default alias names that keyring itself, the set writes a
+    // new item where the default alias points, and the one in memory goes as any other.
+    if (rewritten != nullptr && keyringOf(rewritten->path) == kSessionKeyring) {
+        std::string into;
+        if (!steps_.defaultKeyring(into)) return StoreResult::failure(steps_.reason());
+        if (into != kSessionKeyring) rewritten = nullptr;
+    }
+
+    Change change(steps_);
+    change.begin();
     std::string generation = rewritten != nullptr ? rewritten->generation : generations_(before_);
     std::string path;
     std::optional<StoreResult> failed =
@@ -201,7 +211,7 @@ StoreResult SetFlow::run() {
     // vault, so none of them has written an item of the system since the first search; and an
     // item that another program writes beside a run is settled by the order, by whichever run
     // of the command changes the system next and by every read, as when it comes after a run.
-    if (rewritten != nullptr && path == rewritten->path) return StoreResult::success();
+    if (rewritten != nullptr && path == rewritten->path) return set(path);
 
     // Every item of the system but the one that the order keeps goes: the other runs that
     // overlap this one keep the same item, whichever of them ends last.
@@ -244,6 +254,14 @@ StoreResult SetFlow::run() {
                                     (known ? heldSentence(now, generation, before_)
                                            : uncertainSentence(before_, user_, false)));
     }
+    return outcome == SetOutcome::Kept && kept != nullptr ? set(kept->path)
+                                                          : StoreResult::success();
+}
+
+// The success of a set whose item is at `path`: with a notice where that is in the keyring that
+// the service keeps in memory only.
+StoreResult SetFlow::set(const std::string& path) {
+    if (keyringOf(path) == kSessionKeyring) return StoreResult::success(sessionOnlyNotice());
     return StoreResult::success();
 }
 

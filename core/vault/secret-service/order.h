@@ -39,6 +39,10 @@ const ItemInfo* keptItem(const ItemInfos& items);
 // orders above an item (the greatest generation there is): no set can pass it.
 std::string generationAfter(const ItemInfos& items, std::uint64_t nowNs, std::uint64_t unique);
 
+// The keyring that a Secret Service keeps in memory only, for the session: what is in it is gone
+// when the session ends.
+inline constexpr const char* kSessionKeyring = "/org/freedesktop/secrets/collection/session";
+
 // The keyring (collection) that holds the item at `itemPath`: the object path of its parent,
 // as the Secret Service names items under their keyring. Empty for a path of another form.
 std::string keyringOf(const std::string& itemPath);

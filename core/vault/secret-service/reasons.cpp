@@ -284,6 +284,15 @@ std::string heldSentence(const ItemInfos& now, const std::string& generation,
                         : "The suite's programs read the one " + userPhrase(read.user));
 }
 
+std::string sessionOnlyNotice() {
+    // Shown after the confirmation, as the notice that the change is not recorded where it
+    // would outlast the session.
+    return sentence(
+        "the Secret Service keeps the default logon in its session keyring, in memory only, as "
+        "its default keyring is that one: the logon lasts until the session ends; set it again "
+        "once a default keyring that is kept on disk is there");
+}
+
 std::string rewriteUnknownSentence(const std::string& user) {
     return sentence("For this system the keyring now holds 1 default logon: the one " +
                     userPhrase(user) +

@@ -87,6 +87,9 @@ std::string notUtf8Reason(const char* what);
 std::string outrankedReason(const std::string& system, const std::string& generation);
 // The same before the set writes anything, and what the keyring holds for the system (`held`).
 std::string unpassableReason(const std::string& system, const ItemInfos& held);
+// A set's notice: the logon went into the keyring that the service keeps in memory only (the
+// default alias names it), so that it lasts until the session ends.
+std::string sessionOnlyNotice();
 // After a rewrite in place that went unanswered: the system keeps its one item of `user`, and
 // whether it holds the new password is not known.
 std::string rewriteUnknownSentence(const std::string& user);

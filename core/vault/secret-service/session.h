@@ -87,6 +87,7 @@ public:
     bool unlockKeyrings(const Paths& keyrings, Paths& unlocked) override;
     // Whether the service has a default keyring, where new items go.
     bool hasDefaultKeyring(bool& has) override;
+    bool defaultKeyring(std::string& path) override;
     // After a failure or a time-out: one more bound for the calls that follow, all together, to
     // take back what the run wrote or find out what the vault holds.
     void resume() override;

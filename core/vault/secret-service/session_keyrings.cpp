@@ -101,6 +101,14 @@ bool Session::lockedKeyrings(std::vector<LockedKeyring>& keyrings) {
 }
 
 bool Session::hasDefaultKeyring(bool& has) {
+    std::string path;
+    if (!defaultKeyring(path)) return false;
+    has = !path.empty();
+    return true;
+}
+
+bool Session::defaultKeyring(std::string& path) {
+    path.clear();
     ResultPtr result;
     if (!call(
             [&](auto cb, auto data) {
@@ -110,12 +118,12 @@ bool Session::hasDefaultKeyring(bool& has) {
             result))
         return false;
     GError* raw = nullptr;
-    gchar* path =
+    gchar* read =
         api().secret_service_read_alias_dbus_path_finish(service_.get(), result.get(), &raw);
     if (raw != nullptr) return fail(Step::Search, raw);
     // The service names no collection with the path "/".
-    has = path != nullptr && std::string_view(path) != "/";
-    api().g_free(path);
+    if (read != nullptr && std::string_view(read) != "/") path = read;
+    api().g_free(read);
     return true;
 }
 

@@ -96,6 +96,8 @@ public:
     // only where someone can answer it (prompt.h); `unlocked` gets those it unlocked.
     virtual bool unlockKeyrings(const Paths& keyrings, Paths& unlocked) = 0;
     virtual bool hasDefaultKeyring(bool& has) = 0;
+    // The path of the keyring that the default alias names, where new items go; empty for none.
+    virtual bool defaultKeyring(std::string& path) = 0;
 
     // After a failure or a time-out: one more bound for every step that follows.
     virtual void resume() = 0;
