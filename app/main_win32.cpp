@@ -25,7 +25,7 @@
 #include "orvcore/secret.h"
 #include "orvcore/signals.h"
 #include "orvlogon.h"
-#include "platform/code_page_win32.h"
+#include "orvshared/code_page_win32.h"
 
 namespace {
 

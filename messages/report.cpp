@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/visible_text.h"
-#include "console/wide_console_win32.h"
+#include "orvshared/code_page_win32.h"
 #include "orvshared/utf8.h"
-#include "platform/code_page_win32.h"
+#include "orvshared/visible_text.h"
+#include "orvshared/wide_console_win32.h"
 #endif
 
 #include "message_numbers.h"

@@ -1,5 +1,5 @@
 // Text from outside on its way to the console: control bytes escaped, everything else as it is.
-#include "console/visible_text.h"
+#include "orvshared/visible_text.h"
 
 #include <gtest/gtest.h>
 

@@ -10,5 +10,5 @@
 void writeConsoleText(std::FILE* stream, const std::string& text);
 
 // `text` from outside (an insert, a literal line) as it may reach this platform's console: its
-// control bytes escaped as console/visible_text.h says.
+// control bytes escaped as orvshared/visible_text.h says.
 std::string visibleText(std::string_view text);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "console/console.h"
-#include "console/visible_text.h"
+#include "orvshared/visible_text.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/visible_text.h"
-#include "console/wide_console_win32.h"
+#include "orvshared/visible_text.h"
+#include "orvshared/wide_console_win32.h"
 
 namespace {
 
