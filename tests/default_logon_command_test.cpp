@@ -108,7 +108,18 @@ TEST(DefaultLogonCommand, EveryWayThroughTheArguments) {
          {"\xE9sys", "/u", "\xE9u", "/p", "p"},
          set("\xE9SYS", "\xE9U", "p"),
          0},
+        // The system name is taken as typed, also when it is empty or holds only blanks: nothing
+        // is trimmed, so each of these names a system of its own.
         {"empty system name", {"", "/u", "u", "/p", "p"}, set("", "U", "p"), 0},
+        {"blank system name", {" ", "/u", "u", "/p", "p"}, set(" ", "U", "p"), 0},
+        {"system name of a tab", {"\t", "/u", "u", "/p", "p"}, set("\t", "U", "p"), 0},
+        {"blanks around a system name",
+         {" sys1 ", "/u", "u", "/p", "p"},
+         set(" SYS1 ", "U", "p"),
+         0},
+        {"empty system name cleared", {"", "/c"}, cleared("", "(null)"), 0},
+        {"blank system name cleared", {"  ", "/c", "/u", "u"}, cleared("  ", "u"), 0},
+        {"empty system name, nothing to set", {""}, refusedAfterStore(1442), 20},
         // The system name's buffer holds 235 bytes; a longer name is refused before anything else.
         {"system name of 235 bytes", {k235, "/u", "u", "/p", "p"}, set(k235Upper, "U", "p"), 0},
         {"system name of 236 bytes", {k236, "/u", "u", "/p", "p"}, refused(1466), 20},

@@ -35,6 +35,9 @@ case_name "names the store must escape come back unchanged"
 # system name | user ID | the entry's path in the store
 names=(
     "|u0|orvane/%/U0"
+    " |u7|orvane/ /U7"
+    "  |u8|orvane/  /U8"
+    " sys1 |u9|orvane/ SYS1 /U9"
     ".|u1|orvane/%2E/U1"
     "..|.u2|orvane/%2E./%2EU2"
     "a/b|c/d|orvane/A%2FB/C%2FD"

@@ -4,6 +4,7 @@
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/e2e_lib.sh"
 source "$here/../sandbox/keyring.sh"
+source "$here/blank_names_lib.sh"
 sandbox_start
 
 # Passwords with spaces, bytes above 127 (not all of them UTF-8) and shell-special characters.
@@ -70,6 +71,11 @@ for args in "/u user6 /p $PW3" "/c"; do
 done
 check "items after 236-byte names" "system=${name235^^} user=USER5 label=$(label "${name235^^}")" "$(vault_items)"
 orv /c
+
+case_name "system names that are empty or blank are systems of their own"
+# The user ID of the one item that secret-tool finds for the system, or nothing.
+blank_look() { vault_items system "$1" | sed -n 's/^system=.* user=\(.*\) label=.*$/\1/p'; }
+blank_names_check orv blank_look
 
 case_name "argument errors store and clear nothing"
 orv keep /u keeper /p "$PW1"

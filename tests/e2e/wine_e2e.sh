@@ -16,6 +16,8 @@ mc=$root/core/orvcomsg.mc
 # shellcheck source=messages_lib.sh
 ORV_MC=$mc
 . "$orv_e2e_dir/messages_lib.sh"
+# shellcheck source=blank_names_lib.sh
+. "$orv_e2e_dir/blank_names_lib.sh"
 orv_build_credcheck
 prefix='Orvane/Security/'
 
@@ -129,6 +131,25 @@ for row in "${argument_errors[@]}"; do
     fi
 done
 check_cmd "no argument error stored anything" no_logon_stored
+
+# --- System names that are empty or blank: systems of their own, as in the Linux vaults ------
+
+# The installed command for blank_names_check, its output kept for the scan at the end.
+wine_blank_run() {
+    wine_orv_run "$work/out" "$work/err" "$@"
+    RUN_RC=$?
+    cat "$work/out" "$work/err" >>"$all_output"
+    RUN_OUT=$(orv_unix_text "$work/out"; echo x)
+    RUN_OUT=${RUN_OUT%x}
+    RUN_ERR=$(orv_unix_text "$work/err"; echo x)
+    RUN_ERR=${RUN_ERR%x}
+}
+# The user ID of the system's credential, as CredReadA gives it, or nothing.
+wine_blank_look() { credcheck get "$prefix$1" 2>/dev/null | sed -n 's/^user=//p'; }
+case_name "system names that are empty or blank"
+blank_names_check wine_blank_run wine_blank_look
+case_name ""
+check_cmd "the blank names left no logon stored" no_logon_stored
 
 # --- Set, replace, clear one and clear all are the vault contract's (contract/); here what
 # Wine's Credential Manager has of its own, checked with CredReadA.
