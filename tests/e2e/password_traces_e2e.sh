@@ -82,6 +82,26 @@ check_no_password() {
     done
 }
 
+# check_wiped_shape PID ARG...: after the program's name, PID's command line is ARG... with every
+# byte of each argument after a "/p" a zero, in its place: the overwrite keeps each argument's
+# size, so a password's length stays visible (docs/using.md says so). A failure gives sizes,
+# never the bytes read.
+check_wiped_shape() {
+    local pid=$1 want="" prev="" word seen
+    shift
+    for word in "$@"; do
+        if [[ ${prev,,} == /p ]]; then want+=$(printf '|%.0s' $(seq "${#word}")); else want+=$word; fi
+        want+='|'
+        prev=$word
+    done
+    seen=$(tr '\0' '|' <"/proc/$pid/cmdline")
+    seen=${seen#*|}
+    if [[ $seen == "$want" ]]; then pass; else
+        fail "the command line is not its arguments with each password's bytes zero" \
+             "(${#seen} bytes where ${#want} were expected)"
+    fi
+}
+
 # finish PID: ends a held run (it has been looked at) and waits for it.
 finish() {
     stop_pid 10 "the held run" "$1"
@@ -103,7 +123,10 @@ for row in "${held_at_message[@]}"; do
     case_name "command line held at its message: $name"
     read -r -a words <<<"$args"
     read -r -a secrets <<<"$passwords"
-    if hold "held$held" "$stream" "${words[@]}"; then check_no_password "$BG_PID" "$seen" "${secrets[@]}"; fi
+    if hold "held$held" "$stream" "${words[@]}"; then
+        check_no_password "$BG_PID" "$seen" "${secrets[@]}"
+        check_wiped_shape "$BG_PID" "${words[@]}"
+    fi
     finish "$BG_PID"
 done
 
@@ -122,6 +145,7 @@ for row in "${held_in_vault[@]}"; do
     orv_bg "vault-$name" "${words[@]}"
     if until_true 20 "vault call of the command (its client threads)" in_vault_call "$BG_PID"; then
         check_no_password "$BG_PID" "${words[0]}" "$passwords"
+        check_wiped_shape "$BG_PID" "${words[@]}"
     fi
     kill -CONT "$SANDBOX_KEYRING_PID"
     wait_pid "${ORV_E2E_RUN_S:-300}" "the run held in the vault call" "$BG_PID"
