@@ -186,11 +186,23 @@ bool Service::store(const NewItem& item, std::string_view password, const std::s
     return leave(Step::Store, answer);
 }
 
+// What a service signals as a change of its keyrings: their items, and whether each is locked.
+std::vector<std::string> World::shape() const {
+    std::vector<std::string> shape;
+    for (const Item& item : items) shape.push_back(item.path + " " + item.secret);
+    for (const Keyring& keyring : keyrings)
+        shape.push_back(keyring.path + (keyring.locked ? " locked" : " open"));
+    return shape;
+}
+
 bool Service::write(const NewItem& item, std::string_view password) {
     keyringGone_ = false;
     promptDeclined_ = false;
+    const std::vector<std::string> before = world_.shape();
     Answer answer;
-    if (!enter(Call::Write, Step::Store, answer)) return false;
+    const bool entered = enter(Call::Write, Step::Store, answer);
+    changedDuringWrite_ = world_.shape() != before;
+    if (!entered) return false;
     if (world_.defaultKeyring.empty())
         return fail(Step::Store, Fault::PromptFailed, "no default collection");
     Keyring* keyring = world_.keyring(world_.defaultKeyring);

@@ -118,13 +118,16 @@ struct World {
     // What another run or program removes.
     void remove(const std::string& path);
     Keyring* keyring(const std::string& path);
+    // The items and keyrings, each as a line, for telling whether they changed.
+    std::vector<std::string> shape() const;
     // The command's items of `system`, as "USER:SECRET", in the order the service lists them.
     std::vector<std::string> logonsOf(const std::string& system) const;
 };
 
 // What another run or program does just before the command's `nth` call of `call` (1 for the
 // first), or when `atCall` is set, before its call of that number whatever it is; and how the
-// service answers that call.
+// service answers that call. What it does before a write happens while the write and its prompt
+// are under way, as the run sees it: the service signals the change to the run.
 struct Event {
     Call call;
     int nth = 1;
@@ -165,6 +168,7 @@ public:
     bool timedOut() const override { return timedOut_; }
     bool keyringGone() const override { return keyringGone_; }
     bool promptDeclined() const override { return promptDeclined_; }
+    bool changedDuringWrite() const override { return changedDuringWrite_; }
     const std::string& unconfirmedDetail() const override { return unconfirmedDetail_; }
     const std::string& reason() const override { return reason_; }
     Fault fault() const override { return fault_; }
@@ -220,6 +224,7 @@ private:
     bool timedOut_ = false;
     bool keyringGone_ = false;
     bool promptDeclined_ = false;
+    bool changedDuringWrite_ = false;
     std::string unconfirmedDetail_;
     std::string reason_;
     Fault fault_ = Fault::Other;

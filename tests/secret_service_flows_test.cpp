@@ -414,9 +414,15 @@ TEST(SecretServiceSetFlow, EachInterleavingEndsAsTheRuleSays) {
          describe(Step::Store, Fault::NotConfirmed, "", bound),
          kBobKept},
         {"no default keyring", noDefault, {}, false, noKeyringReason(), kBobKept},
-        {"a prompt to store though nothing is locked: once more",
+        {"a prompt to store though nothing is locked, dismissed with the keyring as it was: final",
          bobBefore(),
          {{Call::Write, 1, 0, nullptr, Answer::Refuse, Fault::Dismissed}},
+         false,
+         describe(Step::Store, Fault::Dismissed, "refused", bound),
+         kBobKept},
+        {"a prompt to store dismissed by the service as a clear removed the system: once more",
+         bobBefore(),
+         {{Call::Write, 1, 0, removeEveryItemOfTheSystem, Answer::Refuse, Fault::Dismissed}},
          true,
          "",
          kAliceNew},
@@ -620,6 +626,91 @@ TEST(SecretServiceSetFlow, NoSetWritesWhereNoGenerationPassesTheGreatest) {
         EXPECT_EQ(std::string::npos, outcome.result.reason().find("did not write")) << set;
     }
     EXPECT_EQ(0u, first.find(outrankedReason(kSystem, kTopGeneration))) << first;
+}
+
+// A dismissal that a person may have given is final: the write whose prompt it ended is not sent
+// again, and its prompt not shown again. The write is sent once more only where nobody was asked
+// (the service could not run its prompt, or the keyring read as locked and none was run) or
+// where the service dismissed the prompt while it said that its keyrings changed (a clear of
+// another run removing items meanwhile); and only once.
+TEST(SecretServiceSetFlow, APersonsRefusalIsFinal) {
+    World confirmDismissed = bobBefore();
+    confirmDismissed.confirm = Prompt::Dismissed;
+    // The default keyring, where the new item goes, is locked; the system's item is elsewhere.
+    World unlockDismissed = bobBefore();
+    unlockDismissed.keyrings.push_back({kSecond, "Second", true, true});
+    unlockDismissed.defaultKeyring = kSecond;
+    unlockDismissed.unlock = Prompt::Dismissed;
+    const auto refusal = [](Fault fault, void (*meanwhile)(World&) = nullptr, int nth = 1) {
+        return Event{Call::Write, nth, 0, meanwhile, Answer::Refuse, fault};
+    };
+    const auto reason = [](Fault fault, const char* detail) {
+        return describe(Step::Store, fault, detail, bound);
+    };
+    const struct {
+        const char* what;
+        World world;
+        std::vector<Event> script;
+        long writes;
+        std::string reason;  // empty: the set succeeds
+    } cases[] = {
+        {"a confirmation dismissed", confirmDismissed, {}, 1, reason(Fault::Dismissed, "")},
+        {"a confirmation dismissed, the keyring as it was",
+         bobBefore(),
+         {refusal(Fault::Dismissed)},
+         1,
+         reason(Fault::Dismissed, "refused")},
+        {"the unlock dismissed, the keyring still locked",
+         unlockDismissed,
+         {},
+         1,
+         reason(Fault::UnlockDismissed, "")},
+        {"the unlock dismissed, though the keyring reads as open",
+         bobBefore(),
+         {refusal(Fault::UnlockDismissed)},
+         1,
+         reason(Fault::UnlockDismissed, "refused")},
+        {"the unlock unanswered, though the keyring reads as open",
+         bobBefore(),
+         {refusal(Fault::UnlockUnanswered)},
+         1,
+         reason(Fault::UnlockUnanswered, "refused")},
+        {"a confirmation unanswered",
+         bobBefore(),
+         {refusal(Fault::NotConfirmed)},
+         1,
+         reason(Fault::NotConfirmed, "refused")},
+        {"dismissed by the service as a clear removed the system's items",
+         bobBefore(),
+         {refusal(Fault::Dismissed, removeEveryItemOfTheSystem)},
+         2,
+         ""},
+        {"dismissed by the service as another program removed an item",
+         bobBefore(),
+         {refusal(Fault::UnlockDismissed, removeBob)},
+         2,
+         ""},
+        {"a prompt that the service could not show",
+         bobBefore(),
+         {refusal(Fault::PromptFailed)},
+         2,
+         ""},
+        {"the keyring read as locked, no prompt run", bobBefore(), {refusal(Fault::Locked)}, 2, ""},
+        {"dismissed by the service twice as the keyring changed: once more only",
+         bobBefore(),
+         {refusal(Fault::Dismissed, removeEveryItemOfTheSystem),
+          refusal(Fault::Dismissed, laterSetByCarol, 2)},
+         2,
+         reason(Fault::Dismissed, "refused")},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = runSet(c.what, c.world, c.script);
+        EXPECT_EQ(c.writes, std::count(outcome.trace.begin(), outcome.trace.end(), "Write"))
+            << c.what;
+        EXPECT_EQ(c.reason.empty(), outcome.result.ok())
+            << c.what << ": " << outcome.result.reason();
+        EXPECT_EQ(c.reason, outcome.result.reason()) << c.what;
+    }
 }
 
 // The calls of a run with nothing beside it: what the sweeps below step through.

@@ -11,7 +11,9 @@
 // wants a confirmation (LOCKED 0) or whose keyring is locked (LOCKED 1, the keyring's Locked
 // property; Service.Unlock of it answers with the prompt too). The prompt, once Prompt is
 // called, ANSWER: "complete" (the item is stored, or the keyring unlocked), "dismiss" (it is
-// dismissed) or "silent" (nothing comes). With ANSWER
+// dismissed) or "silent" (nothing comes); "withdraw": the first prompt is dismissed by the
+// service itself, which says just before that an item of the keyring was deleted (as when
+// another program clears while the prompt runs), and every later one completes. With ANSWER
 // "refuse-written" no prompt comes: CreateItem makes the item, without its secret, and then
 // refuses the call, as kwalletd now and then does. Each call of Prompt, Dismiss and Item.Delete
 // appends a line "Prompt WINDOW-ID", "Dismiss" or "Delete" to LOG. Enough of the service for a
@@ -196,6 +198,16 @@ void onPromptModeCall(const gchar* method, GVariant* parameters,
         g_dbus_method_invocation_return_value(invocation, nullptr);
         if (gAnswer == "complete") completePrompt(false);
         if (gAnswer == "dismiss") completePrompt(true);
+        if (gAnswer == "withdraw") {
+            static bool withdrawn = false;
+            if (withdrawn) return completePrompt(false);
+            withdrawn = true;
+            g_dbus_connection_emit_signal(
+                gConnection, nullptr, kCollection, "org.freedesktop.Secret.Collection",
+                "ItemDeleted",
+                g_variant_new("(o)", "/org/freedesktop/secrets/collection/fake/another"), nullptr);
+            completePrompt(true);
+        }
         return;
     }
     if (std::strcmp(method, "Dismiss") == 0) {
@@ -309,7 +321,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: fake_secret_service ERROR_NAME SYSTEM\n"
                      "       fake_secret_service prompt LOCKED "
-                     "complete|dismiss|silent|refuse-written LOG\n");
+                     "complete|dismiss|silent|withdraw|refuse-written LOG\n");
         return 2;
     }
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);

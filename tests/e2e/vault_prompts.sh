@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Prompts that a Secret Service hands out on a set, against the tests' own service
 # (fake_secret_service): a keyring that is locked or not, a display or none, and a prompt that
-# completes, is dismissed or gets no answer. The prompt is run with an empty window id where
-# someone can answer it; one that gets no answer is dismissed (after a few seconds without a
-# display), also when the run is stopped with SIGTERM or SIGINT; a locked keyring without a
-# display fails at once, without a prompt. "Locked" is said only when the keyring is. A write
-# that the service refuses after making the item is taken back.
+# completes, is dismissed (as a person does, or by the service itself as an item goes) or gets no
+# answer. The prompt is run with an empty window id where someone can answer it; one that gets no
+# answer is dismissed (after a few seconds without a display), also when the run is stopped with
+# SIGTERM or SIGINT; a locked keyring without a display fails at once, without a prompt. A
+# dismissed prompt is not run again, unless the service dismissed it while an item went. "Locked"
+# is said only when the keyring is. A write that the service refuses after making the item is
+# taken back.
 #
 #   ORVLOGON=build/orvlogon FAKE_SECRET_SERVICE=build/tests/fake_secret_service vault_prompts.sh
 here=$(dirname "${BASH_SOURCE[0]}")
@@ -38,15 +40,18 @@ LOCKED="the keyring \"Fake\" is locked, and this command cannot answer the promp
 UNLOCK_DISMISSED="the keyring is locked, and the prompt that unlocks it was dismissed"
 
 # locked | display | answer | exit code | reason (after message 1464) | the service's log.
-# A dismissed confirmation on a keyring that is not locked is asked for once more. A locked
-# keyring (the service's only one) is asked to unlock before anything searches, by a prompt of its
-# own; the write's confirmation then comes as on an open keyring.
+# A dismissed prompt is final: it is never shown again, with a display or without. Only one that
+# the service dismissed by itself while it said that an item was deleted is run once more. A
+# locked keyring (the service's only one) is asked to unlock before anything searches, by a
+# prompt of its own; the write's confirmation then comes as on an open keyring.
 rows=(
     "0||complete|0||Prompt "
-    "0||dismiss|20|$CONFIRM_DISMISSED|Prompt |Prompt "
+    "0||dismiss|20|$CONFIRM_DISMISSED|Prompt "
     "0||silent|20|$NOT_CONFIRMED|Prompt |Dismiss"
+    "0||withdraw|0||Prompt |Prompt "
     "0|:99|complete|0||Prompt "
-    "0|:99|dismiss|20|$CONFIRM_DISMISSED|Prompt |Prompt "
+    "0|:99|dismiss|20|$CONFIRM_DISMISSED|Prompt "
+    "0|:99|withdraw|0||Prompt |Prompt "
     "1||complete|20|$LOCKED|"
     "1||dismiss|20|$LOCKED|"
     "1||silent|20|$LOCKED|"

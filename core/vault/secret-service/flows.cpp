@@ -300,14 +300,22 @@ std::optional<StoreResult> SetFlow::write(const std::string& generation, const I
         return refused(generation, rewritten, reason);
     if (!hasDefault) return refused(generation, rewritten, noKeyringReason());
     // gnome-keyring now and then asks for a prompt to store while another run clears at the same
-    // moment, though no keyring is locked. Nothing was written then: once more. A confirmation
-    // that nobody gave is not asked for again.
+    // moment, though no keyring is locked, and a service may dismiss a prompt by itself when
+    // what it was about changes while it runs. Nothing was written then: once more, but only
+    // where no person refused. A person's dismissal is final, and so is a prompt that nobody
+    // answered. The two are told apart by what the service did: where it could not run its
+    // prompt, or none was run, nobody was asked; where it dismissed the prompt while it said
+    // that its keyrings changed (an item or a keyring created, changed or deleted), the
+    // dismissal was its own. A person's refusal leaves the keyrings as they were.
     std::vector<LockedKeyring> keyrings;
     if (!steps_.lockedKeyrings(keyrings)) return refused(generation, rewritten, steps_.reason());
     // The keyring that the write met locked is named where it can only be that one.
     if (fault == Fault::Locked && keyrings.size() == 1)
         return refused(generation, rewritten, lockedReason(keyrings.front().label));
-    if (!keyrings.empty() || fault == Fault::NotConfirmed)
+    const bool nobodyAsked = fault == Fault::PromptFailed || fault == Fault::Locked;
+    const bool withdrawn = (fault == Fault::Dismissed || fault == Fault::UnlockDismissed) &&
+                           steps_.changedDuringWrite();
+    if (!keyrings.empty() || !(nobodyAsked || withdrawn))
         return refused(generation, rewritten, reason);
     if (send(generation, keyring, path)) return std::nullopt;
     if (steps_.timedOut()) return unanswered(generation, rewritten);

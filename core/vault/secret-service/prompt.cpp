@@ -259,6 +259,35 @@ PromptScope::PromptScope(ItemAccess access)
 
 PromptScope::~PromptScope() { gScope = outer_; }
 
+namespace {
+
+void onKeyringChange(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                     GVariant*, gpointer data) {
+    *static_cast<bool*>(data) = true;
+}
+
+}  // namespace
+
+KeyringChanges::KeyringChanges(GDBusConnection* connection, const std::string& bus)
+    : connection_(connection) {
+    const Api& g = api();
+    // Any member at any path: the Collection interface's signals are about its items, the
+    // Service interface's about its collections.
+    collections_ = g.g_dbus_connection_signal_subscribe(
+        connection_, bus.c_str(), "org.freedesktop.Secret.Collection", nullptr, nullptr, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, onKeyringChange, &seen_, nullptr);
+    service_ = g.g_dbus_connection_signal_subscribe(
+        connection_, bus.c_str(), "org.freedesktop.Secret.Service", nullptr, nullptr, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, onKeyringChange, &seen_, nullptr);
+}
+
+KeyringChanges::~KeyringChanges() {
+    // Once unsubscribed, no signal still queued reaches the flag.
+    const Api& g = api();
+    g.g_dbus_connection_signal_unsubscribe(connection_, collections_);
+    g.g_dbus_connection_signal_unsubscribe(connection_, service_);
+}
+
 void initServiceClass(gpointer klass, gpointer) {
     auto* service = static_cast<SecretServiceClass*>(klass);
     service->prompt_sync = promptSync;

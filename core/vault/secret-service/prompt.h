@@ -52,6 +52,26 @@ private:
     PromptScope* outer_ = nullptr;
 };
 
+// While it lives, whether the service at `bus` said that its keyrings changed: an item created,
+// changed or deleted in any of its collections, or a collection created, changed or deleted (the
+// signals of its Collection and Service interfaces). Made before a call is sent, it sees every
+// such signal that the service sends while it answers the call and runs the call's prompt.
+class KeyringChanges {
+public:
+    KeyringChanges(GDBusConnection* connection, const std::string& bus);
+    ~KeyringChanges();
+    KeyringChanges(const KeyringChanges&) = delete;
+    KeyringChanges& operator=(const KeyringChanges&) = delete;
+
+    bool seen() const { return seen_; }
+
+private:
+    GDBusConnection* connection_;
+    guint collections_ = 0;
+    guint service_ = 0;
+    bool seen_ = false;
+};
+
 // Where the service's default keyring is, as an object of its own.
 inline constexpr const char* kDefaultAliasPath = "/org/freedesktop/secrets/aliases/default";
 

@@ -157,21 +157,23 @@ bool Session::store(const std::string& system, const std::string& user,
     itemPath.clear();
     keyringGone_ = false;
     promptDeclined_ = false;
+    changedDuringWrite_ = false;
     if (keyring.empty()) {
         // A new item goes into the default keyring, which libsecret offers to create where
         // there is none; the item's path is not needed.
         const TablePtr attrs = attributes(&system, &user, &generation);
         if (!ready()) return false;
         const PromptScope scope(kDefaultAliasPath, "org.freedesktop.Secret.Collection");
+        const KeyringChanges changes(connection_.get(), busName_);
         ResultPtr result;
-        if (!call(
-                [&](auto cb, auto data) {
-                    g.secret_service_store(service_.get(), &schema(), attrs.get(), nullptr,
-                                           label.c_str(), value.get(), engine_.cancellable(), cb,
-                                           data);
-                },
-                result))
-            return false;
+        const bool answered = call(
+            [&](auto cb, auto data) {
+                g.secret_service_store(service_.get(), &schema(), attrs.get(), nullptr,
+                                       label.c_str(), value.get(), engine_.cancellable(), cb, data);
+            },
+            result);
+        changedDuringWrite_ = changes.seen();
+        if (!answered) return false;
         GError* raw = nullptr;
         if (!g.secret_service_store_finish(service_.get(), result.get(), &raw))
             return fail(Step::Store, raw);

@@ -98,6 +98,9 @@ public:
     // Whether the last store() rewrote in place only at the price of a prompt (a service that
     // asks its user before one client replaces an item): it was declined, and nothing written.
     bool promptDeclined() const override { return promptDeclined_; }
+    // Whether the service said, while the last store() of a new item and its prompt were under
+    // way, that its keyrings changed (KeyringChanges).
+    bool changedDuringWrite() const override { return changedDuringWrite_; }
     // The service's own words for the first unconfirmed removal.
     const std::string& unconfirmedDetail() const override { return unconfirmedDetail_; }
     const std::string& reason() const override { return reason_; }
@@ -148,6 +151,7 @@ private:
     bool noSession_ = false;
     bool keyringGone_ = false;
     bool promptDeclined_ = false;
+    bool changedDuringWrite_ = false;
     // The turn: asked for (and then given up at the end), given, and the subscription to the
     // bus's word that it was given.
     bool turnAsked_ = false;

@@ -106,6 +106,9 @@ public:
     virtual bool timedOut() const = 0;
     virtual bool keyringGone() const = 0;
     virtual bool promptDeclined() const = 0;
+    // Whether the service said, while the last write and the prompt it handed out were under
+    // way, that the items of a keyring, or its keyrings, changed.
+    virtual bool changedDuringWrite() const = 0;
     virtual const std::string& unconfirmedDetail() const = 0;
     virtual const std::string& reason() const = 0;
     virtual Fault fault() const = 0;
