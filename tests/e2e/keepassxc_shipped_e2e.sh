@@ -3,9 +3,10 @@
 # for every later one while the database is open. Without a display, each set over it, clear,
 # clear all and read fails at once with the true reason (KeePassXC asks to confirm the access),
 # never "the keyring is locked", changes nothing and opens no window. At the display, an access
-# that the user denies fails the set with that said, and leaves no window open; one that the
-# user allows lets the read through. The contract (adapter keepassxc_shipped) runs the rest at
-# the display. Skipped (77) where KeePassXC, Xvfb or xdotool is not installed.
+# that the user denies fails the set with that said, is not asked for again (one window), and
+# leaves no window open; one that the user allows lets the read through. The contract (adapter
+# keepassxc_shipped) runs the rest at the display. Skipped (77) where KeePassXC, Xvfb or xdotool
+# is not installed.
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=/dev/null
 . "$here/e2e_lib.sh"
@@ -21,8 +22,9 @@ fi
 kpx_sandbox_start --shipped
 desktop() { DISPLAY=$KPX_DISPLAY XAUTHORITY=$KPX_XAUTHORITY "$@"; }
 ANSWERER=""
+# answering KEY [SEEN]: answers the windows that come with KEY, SEEN as kpx_answer_windows has it.
 answering() {
-    kpx_answer_windows 120 "$1" &
+    kpx_answer_windows 120 "$1" "${2:-}" &
     ANSWERER=$!
 }
 answered() { stop_pid 5 "the loop that answers KeePassXC's windows" "$ANSWERER"; }
@@ -68,11 +70,15 @@ if ((SECONDS - started <= 2)); then pass; else fail "the read took $((SECONDS - 
 check "windows opened by the read" "" "$(kpx_windows)"
 check "what KeePassXC holds after the refused runs" "USER1" "$(held)"
 
+# A refusal that the user gave is final: the run shows its window once, and asks nothing again.
 case_name "at the display: the access denied"
-answering Escape
+seen=$SANDBOX_ROOT/denied-windows
+: >"$seen"
+answering Escape "$seen"
 desktop orv sys1 /u user2 /p Pw-Hyg-Kpx-Shipped-4
 answered
 check "exit code" 20 "$RUN_RC"
+check "Access Request windows shown" 1 "$(grep -c . "$seen")"
 check_contains "standard error" "$MSG_1464" "$RUN_ERR"
 check_contains "the reason" "asks its user to confirm that this command may use" "$RUN_ERR"
 check_contains "the reason" "the access denied" "$RUN_ERR"

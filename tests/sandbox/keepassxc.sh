@@ -50,13 +50,15 @@ KPX_XAUTHORITY=""
 KPX_COLLECTION=""
 KPX_UNLOCK=""
 
-# kpx_answer_windows SECONDS [KEY]: for that long, answers every "Access Request" window on the
-# sandbox's display with KEY (Return, the window's default: allow the access; Escape: deny it).
-# Run it in the background beside the runs that ask.
+# kpx_answer_windows SECONDS [KEY [SEEN]]: for that long, answers every "Access Request" window on
+# the sandbox's display with KEY (Return, the window's default: allow the access; Escape: deny
+# it); with SEEN, a file, adds to it the id of each window the first time it answers it. Run it in
+# the background beside the runs that ask.
 kpx_answer_windows() {
-    local end=$((SECONDS + $1)) key=${2:-Return} window
+    local end=$((SECONDS + $1)) key=${2:-Return} seen=${3:-} window
     while ((SECONDS < end)); do
         for window in $(kpx_windows 'Access Request'); do
+            [[ -n "$seen" ]] && ! grep -qx "$window" "$seen" 2>/dev/null && echo "$window" >>"$seen"
             DISPLAY=$KPX_DISPLAY XAUTHORITY=$KPX_XAUTHORITY xdotool windowfocus --sync "$window" \
                 key --clearmodifiers "$key" >/dev/null 2>&1
         done
