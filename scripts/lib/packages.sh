@@ -7,7 +7,7 @@ ORV_DEMO_PACKAGES=(cmake ninja-build g++ pkg-config libsecret-1-dev libgpgme-dev
 # The packages a build and test of the Linux command needs.
 ORV_LINUX_PACKAGES=("${ORV_DEMO_PACKAGES[@]}" libgtest-dev googletest strace
                     pass gnupg gpg-agent git locales gettext python3 unicode-data
-                    abigail-tools keepassxc xvfb xauth xdotool mandoc zsh fish
+                    abigail-tools keepassxc xvfb xauth xdotool gcr mandoc zsh fish
                     libkf5wallet-bin libqca-qt5-2-plugins)
 # The Debian packages: their build, lintian, and their tests once installed.
 ORV_DEBIAN_PACKAGES=(debhelper dpkg-dev fakeroot lintian autopkgtest)
