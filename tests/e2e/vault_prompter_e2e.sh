@@ -27,21 +27,9 @@ display_stop() {
 }
 on_exit display_stop
 
-# A display of its own, which takes only clients that hold the cookie; Xvfb picks a free number.
-cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-(umask 077 && : >"$root/xauthority")
-xauth -q -f "$root/xauthority" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
-Xvfb -displayfd 3 -auth "$root/xauthority" -nolisten tcp -noreset -screen 0 1024x768x24 \
-    3>"$root/display" >"$root/xvfb.log" 2>&1 </dev/null &
-XVFB_PID=$!
-display_up() { pid_gone "$XVFB_PID" || [[ -s "$root/display" ]]; }
-if ! wait_until 60 "the private X display to come up" display_up || pid_gone "$XVFB_PID"; then
-    echo "the private X display did not come up; what Xvfb wrote:"
-    cat "$root/xvfb.log"
-    exit 1
-fi
-export DISPLAY=":$(tr -dc 0-9 <"$root/display")" XAUTHORITY=$root/xauthority
-xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
+sandbox_x_display "$root"
+XVFB_PID=$SANDBOX_X_PID
+export DISPLAY=$SANDBOX_X_DISPLAY XAUTHORITY=$SANDBOX_X_AUTHORITY
 
 # The prompter joins the sandbox's bus, where nothing is started on demand.
 "$PROMPTER" >"$root/prompter.log" 2>&1 </dev/null &

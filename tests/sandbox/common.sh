@@ -87,6 +87,33 @@ sandbox_home() {
         XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache"
 }
 
+# sandbox_x_display ROOT: a private X display, which Xvfb starts on a free number (it writes the
+# number to ROOT/display once it is ready) and which takes only clients that hold the cookie in
+# ROOT/xauthority. Sets SANDBOX_X_PID, SANDBOX_X_DISPLAY and SANDBOX_X_AUTHORITY; the caller stops
+# SANDBOX_X_PID. A display that does not come up within ORV_SANDBOX_WAIT_S seconds (60) ends the
+# script with status 1, saying what Xvfb wrote, and leaves no Xvfb behind.
+SANDBOX_X_PID="" SANDBOX_X_DISPLAY="" SANDBOX_X_AUTHORITY=""
+sandbox_x_display() {
+    local root=$1 cookie
+    cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+    (umask 077 && : >"$root/xauthority")
+    xauth -q -f "$root/xauthority" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
+    Xvfb -displayfd 3 -auth "$root/xauthority" -nolisten tcp -noreset -screen 0 1024x768x24 \
+        3>"$root/display" >"$root/xvfb.log" 2>&1 </dev/null &
+    SANDBOX_X_PID=$!
+    if ! wait_until "${ORV_SANDBOX_WAIT_S:-60}" "the private X display to come up" \
+        sandbox_x_up "$root" || pid_gone "$SANDBOX_X_PID"; then
+        echo "the private X display did not come up; what Xvfb wrote:"
+        cat "$root/xvfb.log"
+        stop_pid 10 "the private X display" "$SANDBOX_X_PID"
+        exit 1
+    fi
+    SANDBOX_X_DISPLAY=":$(tr -dc 0-9 <"$root/display")"
+    xauth -q -f "$root/xauthority" add "$SANDBOX_X_DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
+    SANDBOX_X_AUTHORITY=$root/xauthority
+}
+sandbox_x_up() { pid_gone "$SANDBOX_X_PID" || [[ -s "$1/display" ]]; }
+
 # stop_pid SECONDS WHAT PID: ends a process with SIGTERM, and with SIGKILL when it is still there
 # after SECONDS; returns once it has gone.
 stop_pid() {

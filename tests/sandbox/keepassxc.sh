@@ -148,8 +148,6 @@ kpx_collection_locked() {
         org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Collection string:Locked
 }
 
-kpx_display_up() { pid_gone "$KPX_XVFB_PID" || [[ -s "$SANDBOX_ROOT/display" ]]; }
-
 # Starts KeePassXC on the sandbox's database, opened with its password (through a pipe), as a
 # program of the sandbox's desktop: its display, and TMPDIR the sandbox's.
 kpx_keepassxc() {
@@ -183,7 +181,7 @@ kpx_sandbox_start() {
     kpx_sandbox_require || exit 1
     sandbox_start --bus-only
     on_exit kpx_sandbox_stop
-    local root=$SANDBOX_ROOT wait_s=${ORV_SANDBOX_WAIT_S:-60} password="sandbox-unlock-$$"
+    local root=$SANDBOX_ROOT password="sandbox-unlock-$$"
     KPX_UNLOCK=$password
     mkdir -p "$root/tmp" "$XDG_CONFIG_HOME/keepassxc"
     chmod 700 "$root/tmp"
@@ -233,24 +231,9 @@ INI
     # client asked about before it may use an item it did not make.
     ((shipped)) || printf 'ConfirmAccessItem=false\n' >>"$XDG_CONFIG_HOME/keepassxc/keepassxc.ini"
 
-    # A display of its own: Xvfb picks a free number and writes it when it is ready, and takes
-    # only clients that hold the cookie.
-    local cookie
-    cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-    (umask 077 && : >"$root/xauthority")
-    xauth -q -f "$root/xauthority" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
-    Xvfb -displayfd 3 -auth "$root/xauthority" -nolisten tcp -noreset -screen 0 1024x768x24 \
-        3>"$root/display" >"$root/xvfb.log" 2>&1 </dev/null &
-    KPX_XVFB_PID=$!
-    if ! wait_until "$wait_s" "the private X display to come up" kpx_display_up ||
-        pid_gone "$KPX_XVFB_PID"; then
-        echo "the private X display did not come up; what Xvfb wrote:"
-        cat "$root/xvfb.log"
-        exit 1
-    fi
-    KPX_DISPLAY=":$(tr -dc 0-9 <"$root/display")"
-    xauth -q -f "$root/xauthority" add "$KPX_DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
-    KPX_XAUTHORITY="$root/xauthority"
+    # A display of its own.
+    sandbox_x_display "$root"
+    KPX_XVFB_PID=$SANDBOX_X_PID KPX_DISPLAY=$SANDBOX_X_DISPLAY KPX_XAUTHORITY=$SANDBOX_X_AUTHORITY
 
     kpx_keepassxc
     KPX_COLLECTION=$(dbus-send --session --print-reply --dest=org.freedesktop.secrets \
