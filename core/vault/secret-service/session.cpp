@@ -111,6 +111,8 @@ bool Session::open(bool transfer) {
     // end this operation with a failure, not end the process with SIGTERM.
     api().g_dbus_connection_set_exit_on_close(connection_.get(), FALSE);
 
+    // The service's proxy is of the command's own class, which loads none of the service's
+    // properties and listens to none of its signals (library.cpp).
     if (!call(
             [&](auto cb, auto data) {
                 api().secret_service_open(api().serviceType, nullptr, SECRET_SERVICE_NONE,

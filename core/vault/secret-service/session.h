@@ -133,8 +133,8 @@ private:
     // One Unlock call for the items or keyrings at `objects`, its prompt run as the caller's
     // scope (prompt.h) says; `unlocked` gets those the service unlocked.
     bool unlockPaths(const Paths& objects, Paths& unlocked);
-    // The object paths of the service's keyrings, as it listed them when it was opened.
-    Paths keyringPaths() const;
+    // The object paths of the service's keyrings, as it listed them when a step first asked.
+    bool keyringPaths(Paths& paths);
     // What kind of error `error` is, for the reason (reasons.h).
     Fault faultOf(const GError* error) const;
 
@@ -147,6 +147,9 @@ private:
     Pending session_;
     // The searches sent by beginSearchPaths, by their tickets, with the attributes they send.
     std::vector<Pending> searches_;
+    // The service's keyrings, once listed (keyringPaths).
+    Paths listedKeyrings_;
+    bool keyringsListed_ = false;
     // The session that open() started failed: nothing that needs it may go out.
     bool noSession_ = false;
     bool keyringGone_ = false;

@@ -16,23 +16,36 @@ bool Session::lockedKeyring(std::string& label) {
     return true;
 }
 
-Paths Session::keyringPaths() const {
-    Paths paths;
-    if (GVariant* cached = api().g_dbus_proxy_get_cached_property(
-            reinterpret_cast<GDBusProxy*>(service_.get()), "Collections")) {
-        const gchar** objects = api().g_variant_get_objv(cached, nullptr);
-        for (const gchar** p = objects; p != nullptr && *p != nullptr; ++p) paths.emplace_back(*p);
+bool Session::keyringPaths(Paths& paths) {
+    // The service's proxy loads none of its properties (library.cpp): the list is asked for
+    // when a step first needs it, and kept for the rest of the run, as the proxy's copy was.
+    if (!keyringsListed_) {
+        ResultPtr listed;
+        if (!call(
+                [&](auto cb, auto data) {
+                    getProperty("/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+                                "Collections", cb, data);
+                },
+                listed))
+            return false;
+        GError* raw = nullptr;
+        const VariantPtr collections = propertyOf(listed.get(), "ao", &raw);
+        if (!collections) return fail(Step::Keyrings, raw);
+        const gchar** objects = api().g_variant_get_objv(collections.get(), nullptr);
+        for (const gchar** p = objects; p != nullptr && *p != nullptr; ++p)
+            listedKeyrings_.emplace_back(*p);
         api().g_free(objects);
-        api().g_variant_unref(cached);
+        keyringsListed_ = true;
     }
-    return paths;
+    paths = listedKeyrings_;
+    return true;
 }
 
 bool Session::everyKeyringLocked(std::vector<LockedKeyring>& keyrings, bool& every) {
     every = false;
     if (!lockedKeyrings(keyrings)) return false;
     // The keyrings that went since the service listed them are neither locked nor open.
-    every = !keyrings.empty() && keyrings.size() == keyringPaths().size();
+    every = !keyrings.empty() && keyrings.size() == listedKeyrings_.size();
     return true;
 }
 
@@ -43,7 +56,8 @@ bool Session::unlockKeyrings(const Paths& keyrings, Paths& unlocked) {
 
 bool Session::lockedKeyrings(std::vector<LockedKeyring>& keyrings) {
     keyrings.clear();
-    const Paths paths = keyringPaths();
+    Paths paths;
+    if (!keyringPaths(paths)) return false;
     // A keyring that has gone since the service listed it is neither locked nor anything else.
     const auto gone = [](GError* raw) {
         if (!isGone(raw)) return false;
