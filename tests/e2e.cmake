@@ -175,6 +175,7 @@ orv_e2e_test(e2e.vault_runtime_bus vault_runtime_bus.sh ENV ${orv_password_store
 orv_e2e_test(e2e.vault_locked_keyrings vault_locked_keyrings.sh)
 # gnome-keyring's session keyring, in memory only: a set does not leave the only logon there.
 orv_e2e_test(e2e.vault_session_keyring vault_session_keyring.sh)
+orv_e2e_test(e2e.vault_bus_calls vault_bus_calls.sh)
 orv_e2e_test(e2e.secret_hygiene hygiene.sh ARGS ${PROJECT_BINARY_DIR} SCAN)
 
 # The vault contract, once per vault, and its self-test: each injected fault must fail it. Its

@@ -5,7 +5,7 @@
 ORV_DEMO_PACKAGES=(cmake ninja-build g++ pkg-config libsecret-1-dev libgpgme-dev
                    libsecret-tools gnome-keyring dbus dbus-daemon)
 # The packages a build and test of the Linux command needs.
-ORV_LINUX_PACKAGES=("${ORV_DEMO_PACKAGES[@]}" libgtest-dev googletest strace
+ORV_LINUX_PACKAGES=("${ORV_DEMO_PACKAGES[@]}" libgtest-dev googletest strace dbus-bin
                     pass gnupg gpg-agent git locales gettext python3 unicode-data
                     abigail-tools keepassxc xvfb xauth xdotool gcr mandoc zsh fish
                     libkf5wallet-bin libqca-qt5-2-plugins)

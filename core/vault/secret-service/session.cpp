@@ -126,15 +126,23 @@ bool Session::open(bool transfer) {
     busName_ = owner != nullptr ? owner : "org.freedesktop.secrets";
     api().g_free(owner);
     // The session's key exchange costs the client a moment of work and the service one round
-    // trip: the searches that come first go out meanwhile.
-    if (transfer)
-        session_ = engine_.begin([&](auto cb, auto data) {
-            api().secret_service_ensure_session(service_.get(), engine_.cancellable(), cb, data);
-        });
+    // trip: it begins once the first search has gone out (or the turn has to be waited for),
+    // so that the service answers the search while the client makes its key, and the search's
+    // answer waits behind no key exchange of the service's.
+    sessionWanted_ = transfer;
     return true;
 }
 
+void Session::beginSession() {
+    if (!sessionWanted_) return;
+    sessionWanted_ = false;
+    session_ = engine_.begin([&](auto cb, auto data) {
+        api().secret_service_ensure_session(service_.get(), engine_.cancellable(), cb, data);
+    });
+}
+
 bool Session::ready() {
+    beginSession();
     if (!session_.completion) return !noSession_;
     noSession_ = true;
     ResultPtr result;
@@ -312,6 +320,7 @@ Steps::Ticket Session::beginSearchPaths(const Match& match, bool anySchema) {
         api().secret_service_search_for_dbus_paths(service_.get(), anySchema ? nullptr : &schema(),
                                                    attrs.get(), engine_.cancellable(), cb, data);
     }));
+    beginSession();
     return searches_.size() - 1;
 }
 

@@ -125,6 +125,8 @@ private:
     // failure).
     bool removed(GAsyncResult* result, const std::string& path, Paths& unconfirmed);
     bool fail(Step step, GError* raw);
+    // Begins the encrypted session that open() was asked for, once.
+    void beginSession();
     // Gives up the turn, or the place in the queue for it, when the session has either.
     void releaseTurn();
     // The process that owns the name runs take turns with, as the bus tells it; 0 when it does
@@ -150,6 +152,8 @@ private:
     // The service's keyrings, once listed (keyringPaths).
     Paths listedKeyrings_;
     bool keyringsListed_ = false;
+    // open() was asked for an encrypted session that has not begun yet.
+    bool sessionWanted_ = false;
     // The session that open() started failed: nothing that needs it may go out.
     bool noSession_ = false;
     bool keyringGone_ = false;

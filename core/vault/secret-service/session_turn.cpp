@@ -102,6 +102,8 @@ bool Session::takeTurn() {
                             .count();
     const unsigned left =
         waited < kVaultBoundMs ? kVaultBoundMs - static_cast<unsigned>(waited) : 0U;
+    // The key exchange goes on while the run waits.
+    beginSession();
     if (left > 0 && engine_.runUntil(turnGiven_, left)) return true;
     // Who holds it is asked before the place in the queue goes, and that goes at once, so that
     // the name does not come to a run that has given up on it.
