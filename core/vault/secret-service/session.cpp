@@ -125,6 +125,11 @@ bool Session::open(bool transfer) {
     gchar* owner = api().g_dbus_proxy_get_name_owner(reinterpret_cast<GDBusProxy*>(service_.get()));
     busName_ = owner != nullptr ? owner : "org.freedesktop.secrets";
     api().g_free(owner);
+    // Every run asks first whether each keyring is locked: the list of keyrings is asked for
+    // now, while the turn is asked for (keyringPaths).
+    keyringList_ = engine_.begin([&](auto cb, auto data) {
+        getProperty(kServicePath, "org.freedesktop.Secret.Service", "Collections", cb, data);
+    });
     // The session's key exchange costs the client a moment of work and the service one round
     // trip: it begins once the first search has gone out (or the turn has to be waited for),
     // so that the service answers the search while the client makes its key, and the search's

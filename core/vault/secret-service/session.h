@@ -15,6 +15,9 @@
 
 namespace secret_service {
 
+// The service's own object.
+inline constexpr const char* kServicePath = "/org/freedesktop/secrets";
+
 // The steps of steps.h over libsecret and GDBus, and the read's search. Every step returns false
 // on failure, with reason() saying why for the user. Made only once the client library is loaded.
 class Session final : public Steps {
@@ -149,7 +152,8 @@ private:
     Pending session_;
     // The searches sent by beginSearchPaths, by their tickets, with the attributes they send.
     std::vector<Pending> searches_;
-    // The service's keyrings, once listed (keyringPaths).
+    // The service's keyrings: asked for by open(), and once listed (keyringPaths).
+    Pending keyringList_;
     Paths listedKeyrings_;
     bool keyringsListed_ = false;
     // open() was asked for an encrypted session that has not begun yet.

@@ -17,17 +17,19 @@ bool Session::lockedKeyring(std::string& label) {
 }
 
 bool Session::keyringPaths(Paths& paths) {
-    // The service's proxy loads none of its properties (library.cpp): the list is asked for
-    // when a step first needs it, and kept for the rest of the run, as the proxy's copy was.
+    // The service's proxy loads none of its properties (library.cpp): the list is the answer
+    // to the question that open() sent, or where that was dropped, asked for when a step first
+    // needs it; it is kept for the rest of the run, as the proxy's copy was.
     if (!keyringsListed_) {
+        if (!keyringList_.completion)
+            keyringList_ = engine_.begin([&](auto cb, auto data) {
+                getProperty(kServicePath, "org.freedesktop.Secret.Service", "Collections", cb,
+                            data);
+            });
         ResultPtr listed;
-        if (!call(
-                [&](auto cb, auto data) {
-                    getProperty("/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
-                                "Collections", cb, data);
-                },
-                listed))
-            return false;
+        const bool answered = wait(keyringList_, listed);
+        keyringList_ = Pending{};
+        if (!answered) return false;
         GError* raw = nullptr;
         const VariantPtr collections = propertyOf(listed.get(), "ao", &raw);
         if (!collections) return fail(Step::Keyrings, raw);

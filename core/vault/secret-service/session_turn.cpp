@@ -102,8 +102,10 @@ bool Session::takeTurn() {
                             .count();
     const unsigned left =
         waited < kVaultBoundMs ? kVaultBoundMs - static_cast<unsigned>(waited) : 0U;
-    // The key exchange goes on while the run waits.
+    // The key exchange goes on while the run waits. The list of keyrings that open() asked for
+    // may be out of date by the time the turn comes: it is asked for again then.
     beginSession();
+    keyringList_ = Pending{};
     if (left > 0 && engine_.runUntil(turnGiven_, left)) return true;
     // Who holds it is asked before the place in the queue goes, and that goes at once, so that
     // the name does not come to a run that has given up on it.
