@@ -169,6 +169,9 @@ orv_e2e_test(e2e.vault_prompts vault_prompts.sh
                  "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}" "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
 # gnome-keyring's prompter (gcr) at a private X display, its windows answered with xdotool.
 orv_e2e_test(e2e.vault_prompter vault_prompter_e2e.sh)
+orv_e2e_test(e2e.vault_connection vault_connection.sh ARGS ${orv_vault_bound_ms}
+             ENV "ORVLOGON=$<TARGET_FILE:orvlogon>" "FAKE_SECRET_SERVICE=$<TARGET_FILE:fake_secret_service>"
+                 "ORV_BUILD_DIR=${PROJECT_BINARY_DIR}" "ORV_POLICY_FILE=$<TARGET_PROPERTY:orvcore,ORV_POLICY_FILE>")
 orv_e2e_test(e2e.vault_outside_items vault_outside_items.sh ENV ${orv_password_store_env})
 orv_e2e_test(e2e.readme_claims readme_claims_e2e.sh)
 orv_e2e_test(e2e.vault_runtime_bus vault_runtime_bus.sh ENV ${orv_password_store_env})

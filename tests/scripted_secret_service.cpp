@@ -99,6 +99,7 @@ bool Service::enter(Call call, Step step, Answer& answer) {
     }
     // A call after one that went unanswered is cancelled at once, until the flow resumes.
     if (timedOut_) return fail(step, Fault::TimedOut);
+    if (world_.gone) return fail(step, Fault::ServiceGone, kServiceName);
     if (answer == Answer::TimeOut) return timeOut();
     if (answer == Answer::Refuse) return fail(step, current_.fault, "refused");
     return true;
@@ -106,6 +107,10 @@ bool Service::enter(Call call, Step step, Answer& answer) {
 
 bool Service::leave(Step step, Answer answer) {
     if (answer == Answer::ActTimeOut) return timeOut();
+    if (answer == Answer::ActGone) {
+        world_.gone = true;
+        return fail(step, Fault::ServiceGone, kServiceName);
+    }
     if (answer == Answer::ActRefuse || answer == Answer::WriteEmpty)
         return fail(step, current_.fault, "refused");
     return true;
@@ -216,6 +221,9 @@ bool Service::write(const NewItem& item, std::string_view password) {
                 return fail(Step::Store, Fault::UnlockDismissed);
             case Prompt::NoAnswer:
                 return fail(Step::Store, Fault::UnlockUnanswered);
+            case Prompt::Vanishes:
+                world_.gone = true;
+                return fail(Step::Store, Fault::ServiceGone, kServiceName);
             default:
                 return fail(Step::Store, Fault::Locked);
         }
@@ -350,6 +358,9 @@ bool Service::unlockItems(const Paths& locked, Paths& unlocked) {
         case Prompt::NoAnswer:
             return fail(Step::Search,
                         keyringLocked ? Fault::UnlockUnanswered : Fault::AccessUnanswered);
+        case Prompt::Vanishes:
+            world_.gone = true;
+            return fail(Step::Search, Fault::ServiceGone, kServiceName);
         default:
             return fail(Step::Search, keyringLocked ? Fault::Locked : Fault::AccessNotAsked);
     }

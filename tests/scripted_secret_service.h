@@ -47,8 +47,11 @@ struct Keyring {
 };
 
 // How a prompt that a call gets ends. Refused: it completes without what was asked for (the
-// user denied access to the items).
-enum class Prompt { None, Completes, Dismissed, NoAnswer, NotRun, Refused };
+// user denied access to the items). Vanishes: the service ends while the prompt is shown.
+enum class Prompt { None, Completes, Dismissed, NoAnswer, NotRun, Refused, Vanishes };
+
+// The name the service had on the bus, which a run names once the service has left it.
+inline const std::string kServiceName = ":1.7";
 
 // The calls of steps.h, as a script names them.
 enum class Call {
@@ -80,6 +83,7 @@ enum class Answer {
     Refuse,      // refused with the event's fault, nothing done
     ActRefuse,   // refused with the event's fault although done
     WriteEmpty,  // a write refused that left its item without the secret
+    ActGone,     // done, and the service ended before it answered
 };
 
 // Everything that is in the service, and how it behaves.
@@ -104,6 +108,8 @@ struct World {
     // The prompt of an Unlock call for items locked for this client in an open keyring
     // (KeePassXC's confirmation of access): not run, as without a display, unless set.
     Prompt access = Prompt::NotRun;
+    // The service has ended: every call fails so, from the one it ended during.
+    bool gone = false;
     // Another program owns the turn, and gives it up within the bound or keeps it.
     bool turnHeld = false;
     bool turnReleasedInTime = false;

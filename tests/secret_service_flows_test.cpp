@@ -100,6 +100,8 @@ void laterAtTheTop(World& world) {
 }
 void anotherSystemSet(World& world) { world.add(kLogin, "SYS2", "DAVE", later(), "dave-pw"); }
 void lockTheKeyring(World& world) { world.keyrings[0].locked = true; }
+// The service crashes, or is killed.
+void endTheService(World& world) { world.gone = true; }
 // A set by another run that began before this one, whose item KeePassXC keeps from this client.
 void lockedEarlierSetByBob(World& world) {
     world.add(kLogin, kSystem, "BOB", before(10), "bob-pw");
@@ -315,8 +317,19 @@ TEST(SecretServiceSetFlow, EachInterleavingEndsAsTheRuleSays) {
     goneUnconfirmed.goneRemovalUnconfirmed = true;
     World cannotRemove = bobBefore();
     cannotRemove.cannotRemove = true;
+    World accessVanishes = lockedItem;
+    accessVanishes.access = Prompt::Vanishes;
+    World unlockVanishes = lockedDefault;
+    unlockVanishes.unlock = Prompt::Vanishes;
 
     const std::string keepsBob = " The system keeps its default logon of the user BOB.";
+    const std::string gone =
+        describe(Step::Search, Fault::ServiceGone, scripted::kServiceName, bound);
+    const std::string goneWriting =
+        describe(Step::Store, Fault::ServiceGone, scripted::kServiceName, bound) +
+        " What the keyring now holds for this system could not be found out: the new default "
+        "logon of the user ALICE may be stored beside what it held before (the logon of the user "
+        "BOB).";
     const Case cases[] = {
         {"a first set", none(), {}, true, "", kAliceNew},
         {"the same user again, in place", aliceBefore(), {}, true, "", kAliceNew},
@@ -426,6 +439,25 @@ TEST(SecretServiceSetFlow, EachInterleavingEndsAsTheRuleSays) {
          true,
          "",
          kAliceNew},
+        // The service crashed or was killed: it is no longer there to say what it holds.
+        {"the service ended during the prompt for a locked item",
+         accessVanishes,
+         {},
+         false,
+         gone,
+         kBobKept},
+        {"the service ended during the prompt that unlocks the default keyring",
+         unlockVanishes,
+         {},
+         false,
+         goneWriting,
+         kBobKept},
+        {"the service ended after the write, before it answered",
+         bobBefore(),
+         {{Call::Write, 1, 0, nullptr, Answer::ActGone}},
+         false,
+         goneWriting,
+         {"BOB:bob-pw", "ALICE:new-pw"}},
         {"a write refused that wrote the item all the same: taken back",
          bobBefore(),
          {{Call::Write, 1, 0, nullptr, Answer::ActRefuse}},
@@ -737,9 +769,10 @@ TEST(SecretServiceSetFlow, TheRuleHoldsWhateverComesBetweenAnyTwoCalls) {
         {"another system set", anotherSystemSet},
         {"the keyring locked", lockTheKeyring},
         {"the database locked", lockTheDatabase},
+        {"the service ended", endTheService},
     };
-    const Answer answers[] = {Answer::TimeOut, Answer::ActTimeOut, Answer::Refuse,
-                              Answer::ActRefuse, Answer::WriteEmpty};
+    const Answer answers[] = {Answer::TimeOut,   Answer::ActTimeOut, Answer::Refuse,
+                              Answer::ActRefuse, Answer::WriteEmpty, Answer::ActGone};
     for (const World& world : {none(), aliceBefore(), bobBefore()}) {
         const int calls = callsOf(world, nullptr, false);
         for (int at = 1; at <= calls; ++at) {
@@ -909,6 +942,13 @@ TEST(SecretServiceClearFlow, EachInterleavingEndsAsTheRuleSays) {
          false,
          lockedReason() + " Whether the system keeps its default logon could not be found out.",
          {"SYS1:BOB"}},
+        {"the service ended during the removal",
+         bobBefore(),
+         {{Call::Remove, 1, 0, nullptr, Answer::ActGone}},
+         false,
+         describe(Step::Delete, Fault::ServiceGone, scripted::kServiceName, bound) +
+             " Whether the system keeps its default logon could not be found out.",
+         {}},
         {"the keyrings' locks not told",
          bobBefore(),
          {{Call::LockedKeyrings, 1, 0, nullptr, Answer::Refuse}},
@@ -996,13 +1036,13 @@ TEST(SecretServiceClearAllFlow, EachInterleavingEndsAsTheRuleSays) {
 // The same sweep for a clear of one system and a clear all.
 TEST(SecretServiceClearFlow, TheRuleHoldsWhateverComesBetweenAnyTwoCalls) {
     const Answer answers[] = {Answer::TimeOut, Answer::ActTimeOut, Answer::Refuse,
-                              Answer::ActRefuse};
+                              Answer::ActRefuse, Answer::ActGone};
     for (const std::string* system : {&kSystem, static_cast<const std::string*>(nullptr)}) {
         const World world = twoSystems();
         const int calls = callsOf(world, system, true);
         for (int at = 1; at <= calls; ++at) {
             for (auto act : {removeEveryItemOfTheSystem, laterSetByCarol, anotherSystemSet,
-                             lockTheKeyring, lockTheDatabase}) {
+                             lockTheKeyring, lockTheDatabase, endTheService}) {
                 const std::string what = "an act before call " + std::to_string(at);
                 runClear(what.c_str(), world, {{Call::Open, 1, at, act}}, system);
             }

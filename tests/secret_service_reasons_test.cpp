@@ -25,7 +25,12 @@ TEST(SecretServiceReasons, EachStepAndKindOfErrorHasItsReason) {
         {Step::Bus, Fault::NoService, "no D-Bus session bus is reachable"},
         {Step::RuntimeBus, Fault::Other,
          "no D-Bus session bus is reachable at $XDG_RUNTIME_DIR/bus"},
-        {Step::Bus, Fault::TimedOut, "the Secret Service did not answer within 3 seconds;"},
+        // A bus that takes the connection and says nothing is the bus's silence.
+        {Step::Bus, Fault::TimedOut,
+         "the D-Bus session bus at DBUS_SESSION_BUS_ADDRESS took the connection and did not "
+         "answer within 3 seconds;"},
+        {Step::RuntimeBus, Fault::TimedOut,
+         "the D-Bus session bus at $XDG_RUNTIME_DIR/bus took the connection and did not answer"},
         {Step::Store, Fault::TimedOut, "the Secret Service did not answer within 3 seconds;"},
         {Step::Store, Fault::Locked, "the keyring is locked, and this command cannot answer"},
         {Step::Search, Fault::Locked, "the keyring is locked"},
@@ -63,7 +68,14 @@ TEST(SecretServiceReasons, EveryOtherReasonIsASentence) {
         turnHeldReason("25 seconds", 4242, false),
         turnRefusedReason("Connection is not allowed to own the service"),
         turnRefusedReason(""),
-        noBusReason(),
+        noBusReason(""),
+        noBusReason("/run/user/1000/bus"),
+        busSilentReason(false, "unix:path=/tmp/bus", "25 seconds"),
+        busSilentReason(true, "/run/user/1000/bus", "25 seconds"),
+        busFailedReason(false, "unix:path=/tmp/bus", "Could not connect: Connection refused"),
+        busFailedReason(true, "/run/user/1000/bus", ""),
+        serviceGoneReason(":1.42"),
+        serviceGoneReason(""),
         lockedReason(),
         lockedReason("Other"),
         lockedKeyringReason("Other"),
@@ -134,6 +146,42 @@ TEST(SecretServiceReasons, EveryOtherReasonIsASentence) {
     }
     EXPECT_EQ("2 of the 5 default logons found are left.", leftSentence(false, true, 2, 5));
     EXPECT_EQ("The system keeps its default logon.", leftSentence(true, true, 1, 1));
+}
+
+// A bus that cannot be reached, or takes the connection and says nothing, is the bus's fault,
+// not a Secret Service's: the reason names where the run looked for it.
+TEST(SecretServiceReasons, ABusThatFailsIsNamedWhereTheRunLookedForIt) {
+    const struct {
+        std::string reason;
+        const char* names;
+    } cases[] = {
+        {busSilentReason(false, "unix:path=/tmp/b", "3 seconds"),
+         "the D-Bus session bus at unix:path=/tmp/b, which DBUS_SESSION_BUS_ADDRESS names, took "
+         "the connection and did not answer within 3 seconds;"},
+        {busSilentReason(true, "/run/user/7/bus", "3 seconds"),
+         "at /run/user/7/bus, which is $XDG_RUNTIME_DIR/bus, took the connection"},
+        {busFailedReason(false, "unix:path=/tmp/b", "Connection refused"),
+         "no D-Bus session bus is reachable at unix:path=/tmp/b, which DBUS_SESSION_BUS_ADDRESS "
+         "names (Connection refused);"},
+        {busFailedReason(true, "/run/user/7/bus", ""),
+         "no D-Bus session bus is reachable at /run/user/7/bus, which is $XDG_RUNTIME_DIR/bus;"},
+        {noBusReason("/run/user/7/bus"),
+         "(DBUS_SESSION_BUS_ADDRESS is not set, and /run/user/7/bus, which is "
+         "$XDG_RUNTIME_DIR/bus, is no socket of this user's);"},
+        {noBusReason(""),
+         "(DBUS_SESSION_BUS_ADDRESS is not set, and XDG_RUNTIME_DIR, where the session's bus "
+         "would be, is not set either);"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(std::string::npos, c.reason.find(c.names)) << c.reason;
+        EXPECT_EQ(std::string::npos, c.reason.find("the Secret Service")) << c.reason;
+        EXPECT_TRUE(endsWithFullStop(c.reason)) << c.reason;
+    }
+    // A service that left the bus is said to have ended, by the name it had there.
+    EXPECT_EQ(0u, serviceGoneReason(":1.42").rfind(
+                      "the Secret Service (:1.42 on the session bus) ended during the run;", 0));
+    EXPECT_EQ(0u, describe(Step::Store, Fault::ServiceGone, ":1.42", "3 seconds")
+                      .rfind(serviceGoneReason(":1.42"), 0));
 }
 
 TEST(SecretServiceReasons, APromptRunsWhereSomeoneCanAnswerAndEndsWithItsTrueReason) {

@@ -15,9 +15,9 @@ mkdir -p "$SANDBOX_ROOT/no-bus"
 # situation | DBUS_SESSION_BUS_ADDRESS ("-" unsets it, and no bus is at $XDG_RUNTIME_DIR/bus;
 # "runtime" unsets it, and the bus is there) | start of the reason
 situations=(
-    "no bus address|-|no D-Bus session bus is reachable (DBUS_SESSION_BUS_ADDRESS is not set); start a D-Bus session"
+    "no bus address|-|no D-Bus session bus is reachable (DBUS_SESSION_BUS_ADDRESS is not set, and $SANDBOX_ROOT/no-bus/bus, which is \$XDG_RUNTIME_DIR/bus, is no socket of this user's); start a D-Bus session"
     "only a bus at \$XDG_RUNTIME_DIR/bus|runtime|no Secret Service answers on the session bus"
-    "a dead socket|$dead|no D-Bus session bus is reachable at DBUS_SESSION_BUS_ADDRESS"
+    "a dead socket|$dead|no D-Bus session bus is reachable at $dead, which DBUS_SESSION_BUS_ADDRESS names ("
     "a bus without a Secret Service|$bus|no Secret Service answers on the session bus"
 )
 # failure message | arguments

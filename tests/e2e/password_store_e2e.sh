@@ -114,12 +114,18 @@ check "entries" "" "$(store_entries)"
 
 case_name "the choice of vault"
 conf=$XDG_CONFIG_HOME/orvane/vault.conf
+# Where the run looked for a session bus, as its reason names it.
+if [[ -n "${XDG_RUNTIME_DIR:-}" ]]; then
+    looked="$XDG_RUNTIME_DIR/bus, which is \$XDG_RUNTIME_DIR/bus, is no socket of this user's"
+else
+    looked="XDG_RUNTIME_DIR, where the session's bus would be, is not set either"
+fi
 # vault.conf (\n for line ends) | the start of the reason, or "" when the password store is used
 choices=(
     "vault = password-store|"
     "  vault=password-store   # headless\n\n|"
     "vault = secret-service\nvault = password-store|"
-    "vault = secret-service|no D-Bus session bus is reachable (DBUS_SESSION_BUS_ADDRESS is not set); start a D-Bus session and a Secret Service such as gnome-keyring, or, where no session runs (SSH, cron, containers), keep default logons in the password store of pass"
+    "vault = secret-service|no D-Bus session bus is reachable (DBUS_SESSION_BUS_ADDRESS is not set, and $looked); start a D-Bus session and a Secret Service such as gnome-keyring, or, where no session runs (SSH, cron, containers), keep default logons in the password store of pass"
     "# nothing chosen|no D-Bus session bus is reachable"
     "vault = pass|the vault configuration $conf cannot be understood: line 1 names a vault that is neither"
     "vault password-store|the vault configuration $conf cannot be understood: line 1 is not of the form"

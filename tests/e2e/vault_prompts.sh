@@ -13,26 +13,9 @@
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/e2e_lib.sh"
 source "$here/../sandbox/keyring.sh"
-: "${FAKE_SECRET_SERVICE:?FAKE_SECRET_SERVICE must name the test service}"
 sandbox_start --bus-only
-log=$SANDBOX_ROOT/prompts.log
-FAKE_PID=""
-
-# fake_start LOCKED ANSWER: a fresh service, with an empty log.
-fake_start() {
-    : >"$log"
-    "$FAKE_SECRET_SERVICE" prompt "$1" "$2" "$log" >"$SANDBOX_ROOT/fake.out" 2>&1 </dev/null &
-    FAKE_PID=$!
-    wait_until 60 "the test Secret Service to come up" grep -q ready "$SANDBOX_ROOT/fake.out" ||
-        fail "the test Secret Service did not come up"
-}
-fake_stop() {
-    [[ -n "$FAKE_PID" ]] && stop_pid 10 "the test Secret Service" "$FAKE_PID"
-    FAKE_PID=""
-}
-on_exit fake_stop
-# The service's log as one line: "Prompt <window id>" and "Dismiss" joined by "|".
-calls() { paste -sd'|' "$log"; }
+source "$here/fake_service_lib.sh"
+log=$fake_log
 
 CONFIRM_DISMISSED="the Secret Service asked for a confirmation, and it was dismissed"
 NOT_CONFIRMED="the Secret Service wants a confirmation that this command may use it"

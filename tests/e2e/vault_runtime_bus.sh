@@ -29,7 +29,7 @@ mkdir -p "$XDG_RUNTIME_DIR"
 : >"$XDG_RUNTIME_DIR/bus"
 orv runbus /u user1 /p Pw-Hyg-Runtime-1
 check "exit code" 20 "$RUN_RC"
-check_contains "reason" "${MSG_1464}no D-Bus session bus is reachable (DBUS_SESSION_BUS_ADDRESS is not set)" "$RUN_ERR"
+check_contains "reason" "${MSG_1464}no D-Bus session bus is reachable (DBUS_SESSION_BUS_ADDRESS is not set, and $XDG_RUNTIME_DIR/bus, which is \$XDG_RUNTIME_DIR/bus, is no socket of this user's)" "$RUN_ERR"
 export XDG_RUNTIME_DIR=$runtime
 E2E_SECRETS+=(Pw-Hyg-Runtime-1)
 

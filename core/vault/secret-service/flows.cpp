@@ -284,8 +284,10 @@ std::optional<StoreResult> SetFlow::write(const std::string& generation, const I
     // the same way, before it writes.
     if (generation.empty()) return StoreResult::failure(unpassableReason(system_, before_));
     if (send(generation, keyring, path)) return std::nullopt;
-    // A call that timed out may have written all the same, and so may one that was refused.
-    if (steps_.timedOut()) return unanswered(generation, rewritten);
+    // A call that timed out may have written all the same, and so may one that was refused, or
+    // one whose service ended before it answered.
+    if (steps_.timedOut() || steps_.fault() == Fault::ServiceGone)
+        return unanswered(generation, rewritten);
     const std::string reason = steps_.reason();
     const Fault fault = steps_.fault();
     // The keyring of an item to rewrite in place went with the item: the caller writes anew.

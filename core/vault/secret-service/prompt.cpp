@@ -42,10 +42,13 @@ struct PromptRun {
     bool holding = false;  // holds signals
     bool dismissing = false;
     bool finished = false;
-    // What still refers to the run: its end, the Prompt call's answer, the signal subscription.
+    // What still refers to the run: its end, the Prompt call's answer, the signal subscriptions
+    // (the second one only where the service has a unique name to watch).
     int holds = 3;
     PromptEnd end = PromptEnd::NoAnswer;
     guint subscription = 0;
+    // The bus's word that the service's connection closed while the prompt was shown.
+    guint ownerWatch = 0;
     GSource* tick = nullptr;
     std::chrono::steady_clock::time_point deadline;
 
@@ -68,6 +71,8 @@ void finish(PromptRun* run, GVariant* value, GError* error) {
     run->finished = true;
     if (run->subscription != 0)
         g.g_dbus_connection_signal_unsubscribe(run->connection, run->subscription);
+    if (run->ownerWatch != 0)
+        g.g_dbus_connection_signal_unsubscribe(run->connection, run->ownerWatch);
     if (run->tick != nullptr) {
         g.g_source_destroy(run->tick);
         g.g_source_unref(run->tick);
@@ -129,6 +134,21 @@ void onCompleted(GDBusConnection*, const gchar*, const gchar*, const gchar*, con
     finish(run, g.g_variant_get_variant(boxed.get()), nullptr);
 }
 
+// A service that crashes or is killed while its prompt is shown never completes it: the bus's
+// word that its name has no owner any more ends the prompt at once, with that as the reason.
+void onOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                    GVariant* parameters, gpointer data) {
+    auto* run = static_cast<PromptRun*>(data);
+    const Api& g = api();
+    // A dismissal under way ends the run by its own answer, which then comes at once.
+    if (run->finished || run->dismissing ||
+        std::string_view(g.g_variant_get_type_string(parameters)) != "(sss)")
+        return;
+    const VariantPtr owner(g.g_variant_get_child_value(parameters, 2));
+    if (*g.g_variant_get_string(owner.get(), nullptr) != '\0') return;
+    finish(run, nullptr, promptError(Fault::ServiceGone, nullptr));
+}
+
 void onPromptCalled(GObject*, GAsyncResult* result, gpointer data) {
     auto* run = static_cast<PromptRun*>(data);
     GError* raw = nullptr;
@@ -167,6 +187,13 @@ void decide(PromptRun* run, bool locked) {
     run->subscription = g.g_dbus_connection_signal_subscribe(
         run->connection, nullptr, kPromptInterface, "Completed", run->path.c_str(), nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, onCompleted, run, release);
+    if (!run->bus.empty() && run->bus.front() == ':') {
+        ++run->holds;
+        run->ownerWatch = g.g_dbus_connection_signal_subscribe(
+            run->connection, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+            "/org/freedesktop/DBus", run->bus.c_str(), G_DBUS_SIGNAL_FLAGS_NONE, onOwnerChanged,
+            run, release);
+    }
     run->tick = g.g_timeout_source_new(kTickMs);
     g.g_source_set_callback(run->tick, onTick, run, nullptr);
     g.g_source_attach(run->tick, g.g_main_context_get_thread_default());

@@ -120,13 +120,14 @@ std::string promptReason(Fault fault, const std::string& said, const std::string
 
 std::string describe(Step step, Fault fault, const std::string& detail, const std::string& bound) {
     const std::string said = inBrackets(detail);
+    // Before the bus answers there is no Secret Service to blame.
+    if (step == Step::Bus || step == Step::RuntimeBus)
+        return fault == Fault::TimedOut ? busSilentReason(step == Step::RuntimeBus, "", bound)
+                                        : busFailedReason(step == Step::RuntimeBus, "", detail);
     if (fault == Fault::TimedOut) return timeoutReason(bound);
+    if (fault == Fault::ServiceGone) return serviceGoneReason(detail);
     if (fault == Fault::Locked) return lockedReason();
     if (std::string prompt = promptReason(fault, said, bound); !prompt.empty()) return prompt;
-    if (step == Step::Bus || step == Step::RuntimeBus)
-        return sentence(std::string("no D-Bus session bus is reachable at ") +
-                        (step == Step::Bus ? "DBUS_SESSION_BUS_ADDRESS" : "$XDG_RUNTIME_DIR/bus") +
-                        said + "; " + noBusHint());
     if (fault == Fault::AccessDenied)
         return sentence("the Secret Service refused access" + said +
                         "; check the session bus policy for this user");
@@ -156,6 +157,39 @@ std::string timeoutReason(const std::string& bound) {
                     "stopped");
 }
 
+namespace {
+
+// Where the run looked for the session bus, as the reasons that blame it name it.
+std::string busWhere(bool runtime, const std::string& address) {
+    if (address.empty()) return runtime ? "$XDG_RUNTIME_DIR/bus" : "DBUS_SESSION_BUS_ADDRESS";
+    return address + (runtime ? ", which is $XDG_RUNTIME_DIR/bus,"
+                              : ", which DBUS_SESSION_BUS_ADDRESS names,");
+}
+
+}  // namespace
+
+std::string busSilentReason(bool runtime, const std::string& address, const std::string& bound) {
+    return sentence("the D-Bus session bus at " + busWhere(runtime, address) +
+                    " took the connection and did not answer within " + bound +
+                    "; check that the session's bus (dbus-daemon or dbus-broker) runs there and is "
+                    "not stopped");
+}
+
+std::string busFailedReason(bool runtime, const std::string& address, const std::string& detail) {
+    std::string where = busWhere(runtime, address);
+    // The address's own comma would run into the service's words.
+    if (!address.empty()) where.pop_back();
+    return sentence("no D-Bus session bus is reachable at " + where + inBrackets(detail) + "; " +
+                    noBusHint());
+}
+
+std::string serviceGoneReason(const std::string& name) {
+    return sentence("the Secret Service" +
+                    (name.empty() ? std::string() : " (" + name + " on the session bus)") +
+                    " ended during the run; start it again (KeePassXC, KWallet, or "
+                    "gnome-keyring-daemon --start --components=secrets) and try again");
+}
+
 std::string turnHeldReason(const std::string& bound, unsigned long pid, bool thisCommand) {
     if (pid != 0 && thisCommand)
         return sentence("another run of orvlogon (PID " + std::to_string(pid) +
@@ -178,10 +212,16 @@ std::string turnRefusedReason(const std::string& detail) {
                     inBrackets(detail) + "; nothing was changed, check the session bus policy");
 }
 
-std::string noBusReason() {
-    return sentence(
-        std::string("no D-Bus session bus is reachable (DBUS_SESSION_BUS_ADDRESS is not set); ") +
-        noBusHint());
+std::string noBusReason(const std::string& runtimeBus) {
+    const std::string looked = runtimeBus.empty()
+                                   ? std::string(
+                                         "XDG_RUNTIME_DIR, where the session's bus would be, is "
+                                         "not set either")
+                                   : runtimeBus +
+                                         ", which is $XDG_RUNTIME_DIR/bus, is no socket of this "
+                                         "user's";
+    return sentence("no D-Bus session bus is reachable (DBUS_SESSION_BUS_ADDRESS is not set, and " +
+                    looked + "); " + noBusHint());
 }
 
 std::string lockedReason() {

@@ -20,6 +20,8 @@ enum class Fault {
     Locked,        // the service says the item or keyring is locked
     AccessDenied,  // the bus refused the call
     NoService,     // nobody owns the service's name, or it could not be started
+    ServiceGone,   // the service that answered the run left the bus during it (the detail is
+                   // the name it had there)
     // A prompt that the service handed out (prompt.h):
     NotConfirmed,      // a confirmation nobody gave in time (the keyring is not locked)
     Dismissed,         // a confirmation that was dismissed
@@ -55,6 +57,13 @@ Fault promptFault(PromptEnd end, bool locked, bool access = false);
 std::string describe(Step step, Fault fault, const std::string& detail, const std::string& bound);
 
 std::string timeoutReason(const std::string& bound);
+// The session bus at `address` took the connection and did not answer within `bound`; `runtime`:
+// the address is the socket at $XDG_RUNTIME_DIR/bus, else DBUS_SESSION_BUS_ADDRESS names it.
+std::string busSilentReason(bool runtime, const std::string& address, const std::string& bound);
+// No session bus could be reached at `address` (as above); `detail` is GDBus's own words.
+std::string busFailedReason(bool runtime, const std::string& address, const std::string& detail);
+// The service that answered the run, `name` on the bus, left it during the run.
+std::string serviceGoneReason(const std::string& name);
 // The well-known name on the session bus that the runs of the command take turns with.
 inline constexpr const char* kTurnName = "org.orvane.Security.DefaultLogon.Writer";
 // The name that runs take turns with was held for longer than `bound`: by the process `pid`,
@@ -65,8 +74,8 @@ std::string turnHeldReason(const std::string& bound, unsigned long pid = 0,
 // The session bus refused the name that the command's runs take turns with.
 std::string turnRefusedReason(const std::string& detail);
 // No session bus: DBUS_SESSION_BUS_ADDRESS is unset, and no socket of this user is at
-// $XDG_RUNTIME_DIR/bus.
-std::string noBusReason();
+// `runtimeBus`, the $XDG_RUNTIME_DIR/bus that was looked at (empty: XDG_RUNTIME_DIR is unset).
+std::string noBusReason(const std::string& runtimeBus);
 // A keyring (or an item in it) is locked, and no prompt could unlock it.
 std::string lockedReason();
 // The same, of the keyring `label`.

@@ -20,11 +20,16 @@ bool hasBusAddress() {
     return bus != nullptr && *bus != '\0';
 }
 
-bool hasRuntimeBus() {
+std::string runtimeBusPath() {
     const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    if (folder == nullptr || *folder == '\0') return false;
+    if (folder == nullptr || *folder == '\0') return "";
+    return std::string(folder) + "/bus";
+}
+
+bool hasRuntimeBus() {
+    const std::string path = runtimeBusPath();
+    if (path.empty()) return false;
     struct stat status {};
-    const std::string path = std::string(folder) + "/bus";
     return ::stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
            status.st_uid == ::getuid();
 }
@@ -42,6 +47,16 @@ bool isGone(const GError* error) {
 }
 
 namespace {
+
+// The bus's word that a name changed hands: the service's unique name has no owner any more
+// once its connection closed.
+void onOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                    GVariant* parameters, gpointer data) {
+    const Api& g = api();
+    if (std::string_view(g.g_variant_get_type_string(parameters)) != "(sss)") return;
+    const VariantPtr owner(g.g_variant_get_child_value(parameters, 2));
+    if (*g.g_variant_get_string(owner.get(), nullptr) == '\0') *static_cast<bool*>(data) = true;
+}
 
 // The string under `key` in a dictionary of strings, or empty.
 std::string stringIn(GVariant* dictionary, const char* key) {
@@ -90,6 +105,8 @@ Session::~Session() {
     // they came from, and all of them before the engine runs the idle work that releasing them
     // hands to its context.
     releaseTurn();
+    if (ownerSignal_ != 0)
+        api().g_dbus_connection_signal_unsubscribe(connection_.get(), ownerSignal_);
     engine_.settle();
     session_.completion.reset();
     service_.reset();
@@ -99,32 +116,46 @@ Session::~Session() {
 bool Session::open(bool transfer) {
     ResultPtr result;
     GError* raw = nullptr;
-    if (!call(
-            [&](auto cb, auto data) {
-                api().g_bus_get(G_BUS_TYPE_SESSION, engine_.cancellable(), cb, data);
-            },
-            result))
+    // Where GDBus looks for the bus, for the reasons that blame it.
+    const bool runtime = !hasBusAddress();
+    const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string address =
+        runtime ? runtimeBusPath() : std::string(named != nullptr ? named : "");
+    // A bus that takes the connection and never answers holds this call: it is the bus's
+    // silence, before any Secret Service is asked anything.
+    const bool answered = engine_.call(
+        [&](auto cb, auto data) {
+            api().g_bus_get(G_BUS_TYPE_SESSION, engine_.cancellable(), cb, data);
+        },
+        result);
+    if (answered) connection_.reset(api().g_bus_get_finish(result.get(), &raw));
+    const ErrorPtr error(raw);
+    // Cut short by the bound, the connection ends as cancelled, or not at all.
+    if (!answered || engine_.timedOut()) {
+        fault_ = Fault::TimedOut;
+        reason_ = busSilentReason(runtime, address, vaultBoundText());
         return false;
-    connection_.reset(api().g_bus_get_finish(result.get(), &raw));
-    if (!connection_) return fail(hasBusAddress() ? Step::Bus : Step::RuntimeBus, raw);
+    }
+    if (!connection_) {
+        reason_ = busFailedReason(runtime, address,
+                                  error && error->message != nullptr ? error->message : "");
+        return false;
+    }
     // The bus connection is shared with the rest of the process; a bus that goes away must
     // end this operation with a failure, not end the process with SIGTERM.
     api().g_dbus_connection_set_exit_on_close(connection_.get(), FALSE);
 
-    // The service's proxy is of the command's own class, which loads none of the service's
-    // properties and listens to none of its signals (library.cpp).
-    if (!call(
-            [&](auto cb, auto data) {
-                api().secret_service_open(api().serviceType, nullptr, SECRET_SERVICE_NONE,
-                                          engine_.cancellable(), cb, data);
-            },
-            result))
-        return false;
-    service_.reset(api().secret_service_open_finish(result.get(), &raw));
-    if (!service_) return fail(Step::Service, raw);
+    if (!openService()) return false;
     gchar* owner = api().g_dbus_proxy_get_name_owner(reinterpret_cast<GDBusProxy*>(service_.get()));
     busName_ = owner != nullptr ? owner : "org.freedesktop.secrets";
     api().g_free(owner);
+    // The service's own connection is watched: should it close during the run (the service
+    // crashed or was killed, during a prompt for one), that is the reason, not the silence that
+    // follows.
+    if (busName_.front() == ':')
+        ownerSignal_ = api().g_dbus_connection_signal_subscribe(
+            connection_.get(), kBusName, kBusName, "NameOwnerChanged", kBusPath, busName_.c_str(),
+            G_DBUS_SIGNAL_FLAGS_NONE, onOwnerChanged, &vanished_, nullptr);
     // Every run asks first whether each keyring is locked: the list of keyrings is asked for
     // now, while the turn is asked for (keyringPaths).
     keyringList_ = engine_.begin([&](auto cb, auto data) {
@@ -135,6 +166,24 @@ bool Session::open(bool transfer) {
     // so that the service answers the search while the client makes its key, and the search's
     // answer waits behind no key exchange of the service's.
     sessionWanted_ = transfer;
+    return true;
+}
+
+bool Session::openService() {
+    ResultPtr result;
+    // The service's proxy is of the command's own class, which loads none of the service's
+    // properties and listens to none of its signals (library.cpp).
+    if (!call(
+            [&](auto cb, auto data) {
+                api().secret_service_open(api().serviceType, nullptr, SECRET_SERVICE_NONE,
+                                          engine_.cancellable(), cb, data);
+            },
+            result))
+        return false;
+    GError* raw = nullptr;
+    ServicePtr service(api().secret_service_open_finish(result.get(), &raw));
+    if (!service) return fail(Step::Service, raw);
+    service_ = std::move(service);
     return true;
 }
 
@@ -420,11 +469,50 @@ void Session::resume() { engine_.resume(); }
 
 bool Session::fail(Step step, GError* raw) {
     const ErrorPtr error(raw);
-    const std::string detail =
+    std::string detail =
         error && error->message != nullptr ? std::string(error->message) : std::string();
     fault_ = faultOf(error.get());
+    if (fault_ == Fault::ServiceGone || (fault_ != Fault::TimedOut && serviceGone(error.get()))) {
+        fault_ = Fault::ServiceGone;
+        detail = busName_;
+    }
     reason_ = describe(step, fault_, detail, vaultBoundText());
     return false;
+}
+
+bool Session::serviceGone(const GError* error) {
+    if (vanished_ || ownerSignal_ == 0) return vanished_;
+    const Api& g = api();
+    // What a call meets when the service's connection closes under it: no reply, or no owner of
+    // its name. Whether the service is gone the bus tells, having handled its going first.
+    const GQuark dbus = g.g_dbus_error_quark();
+    bool suspect = error != nullptr && error->domain == g.promptDomain &&
+                   static_cast<Fault>(error->code) == Fault::PromptFailed;
+    for (const auto code : {G_DBUS_ERROR_NO_REPLY, G_DBUS_ERROR_SERVICE_UNKNOWN,
+                            G_DBUS_ERROR_NAME_HAS_NO_OWNER, G_DBUS_ERROR_DISCONNECTED})
+        suspect = suspect || g.g_error_matches(error, dbus, code);
+    if (!suspect || engine_.timedOut()) return false;
+    ResultPtr result;
+    if (!engine_.call(
+            [&](auto cb, auto data) {
+                g.g_dbus_connection_call(
+                    connection_.get(), kBusName, kBusPath, kBusName, "NameHasOwner",
+                    g.g_variant_new("(s)", busName_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                    static_cast<int>(kVaultBoundMs), engine_.cancellable(), cb, data);
+            },
+            result))
+        return vanished_;
+    GError* raw = nullptr;
+    const VariantPtr reply(g.g_dbus_connection_call_finish(connection_.get(), result.get(), &raw));
+    if (!reply) {
+        g.g_error_free(raw);
+        return vanished_;
+    }
+    if (std::string_view(g.g_variant_get_type_string(reply.get())) == "(b)") {
+        const VariantPtr has(g.g_variant_get_child_value(reply.get(), 0));
+        vanished_ = vanished_ || !g.g_variant_get_boolean(has.get());
+    }
+    return vanished_;
 }
 
 Fault Session::faultOf(const GError* error) const {

@@ -17,6 +17,9 @@ namespace secret_service {
 
 // The service's own object.
 inline constexpr const char* kServicePath = "/org/freedesktop/secrets";
+// The bus itself, as a peer on it.
+inline constexpr const char* kBusName = "org.freedesktop.DBus";
+inline constexpr const char* kBusPath = "/org/freedesktop/DBus";
 
 // The steps of steps.h over libsecret and GDBus, and the read's search. Every step returns false
 // on failure, with reason() saying why for the user. Made only once the client library is loaded.
@@ -130,6 +133,11 @@ private:
     bool fail(Step step, GError* raw);
     // Begins the encrypted session that open() was asked for, once.
     void beginSession();
+    // Whether the service that answered open() has left the bus: it said so, or, after an error
+    // that a service that vanished gives, the bus says that its name has no owner.
+    bool serviceGone(const GError* error);
+    // Opens the service (a new proxy of it) into service_.
+    bool openService();
     // Gives up the turn, or the place in the queue for it, when the session has either.
     void releaseTurn();
     // The process that owns the name runs take turns with, as the bus tells it; 0 when it does
@@ -160,6 +168,9 @@ private:
     bool sessionWanted_ = false;
     // The session that open() started failed: nothing that needs it may go out.
     bool noSession_ = false;
+    // The service's name left the bus (the bus's NameOwnerChanged), and the subscription to it.
+    bool vanished_ = false;
+    guint ownerSignal_ = 0;
     bool keyringGone_ = false;
     bool promptDeclined_ = false;
     bool changedDuringWrite_ = false;
@@ -175,6 +186,8 @@ private:
 
 // Whether DBUS_SESSION_BUS_ADDRESS names a bus.
 bool hasBusAddress();
+// $XDG_RUNTIME_DIR/bus, or empty when XDG_RUNTIME_DIR is not set.
+std::string runtimeBusPath();
 // Whether $XDG_RUNTIME_DIR/bus is a socket of this user's, as GDBus asks before it uses one.
 bool hasRuntimeBus();
 
@@ -184,7 +197,8 @@ bool isGone(const GError* error);
 template <typename Start>
 bool Session::call(Start start, ResultPtr& result) {
     if (engine_.call(start, result)) return true;
-    reason_ = timeoutReason(vaultBoundText());
+    reason_ = vanished_ ? serviceGoneReason(busName_) : timeoutReason(vaultBoundText());
+    fault_ = vanished_ ? Fault::ServiceGone : Fault::TimedOut;
     return false;
 }
 
@@ -194,7 +208,10 @@ bool Session::call(Start start, ResultPtr& result) {
 template <typename Start, typename Finish>
 bool Session::many(std::size_t count, Start start, Finish finish) {
     const CallEngine::Many end = engine_.many(count, start, finish);
-    if (end == CallEngine::Many::NoAnswer) reason_ = timeoutReason(vaultBoundText());
+    if (end == CallEngine::Many::NoAnswer) {
+        reason_ = vanished_ ? serviceGoneReason(busName_) : timeoutReason(vaultBoundText());
+        fault_ = vanished_ ? Fault::ServiceGone : Fault::TimedOut;
+    }
     return end == CallEngine::Many::Done;
 }
 

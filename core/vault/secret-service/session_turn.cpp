@@ -23,9 +23,6 @@
 namespace secret_service {
 namespace {
 
-constexpr const char* kBusName = "org.freedesktop.DBus";
-constexpr const char* kBusPath = "/org/freedesktop/DBus";
-
 // The replies of RequestName.
 constexpr guint32 kPrimaryOwner = 1;
 constexpr guint32 kInQueue = 2;

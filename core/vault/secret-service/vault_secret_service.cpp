@@ -26,7 +26,7 @@ std::string prepare() {
     // Where GDBus finds the session bus: DBUS_SESSION_BUS_ADDRESS, else the socket of the
     // user's session at $XDG_RUNTIME_DIR/bus (a systemd user session reached over SSH). No bus
     // is looked for anywhere else: a command must not launch one of its own.
-    if (!hasBusAddress() && !hasRuntimeBus()) return noBusReason();
+    if (!hasBusAddress() && !hasRuntimeBus()) return noBusReason(runtimeBusPath());
     return loadApi();
 }
 
