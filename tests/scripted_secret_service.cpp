@@ -15,6 +15,8 @@ const char* nameOf(Call call) {
             return "Open";
         case Call::Ready:
             return "Ready";
+        case Call::Renew:
+            return "Renew";
         case Call::Turn:
             return "Turn";
         case Call::Write:
@@ -140,7 +142,12 @@ bool Service::open(bool) {
 
 bool Service::ready() {
     Answer answer;
-    return enter(Call::Ready, Step::Service, answer) && leave(Step::Service, answer);
+    return enter(Call::Ready, Step::Session, answer) && leave(Step::Session, answer);
+}
+
+bool Service::renewSession() {
+    Answer answer;
+    return enter(Call::Renew, Step::Session, answer) && leave(Step::Session, answer);
 }
 
 bool Service::takeTurn() {

@@ -57,6 +57,7 @@ inline const std::string kServiceName = ":1.7";
 enum class Call {
     Open,
     Ready,
+    Renew,
     Turn,
     Write,
     Rewrite,
@@ -149,6 +150,7 @@ public:
 
     bool open(bool transfer) override;
     bool ready() override;
+    bool renewSession() override;
     bool takeTurn() override;
     void giveUpTurn() override;
     void changeBegins() override;

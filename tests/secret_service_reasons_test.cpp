@@ -40,6 +40,11 @@ TEST(SecretServiceReasons, EachStepAndKindOfErrorHasItsReason) {
         {Step::Service, Fault::AccessDenied, "the Secret Service refused access"},
         {Step::Delete, Fault::AccessDenied, "the Secret Service refused access"},
         {Step::Store, Fault::Other, "the Secret Service refused to store the default logon"},
+        {Step::Session, Fault::SessionRefused,
+         "the Secret Service refused to open an encrypted session for the password"},
+        {Step::Store, Fault::SessionLost,
+         "the Secret Service refused to store the default logon, as it could not find the "
+         "encrypted session"},
         {Step::Delete, Fault::Other, "the Secret Service refused to remove a default logon"},
         {Step::Keyrings, Fault::Other, "the Secret Service could not list its keyrings"},
         {Step::Search, Fault::Other, "the Secret Service could not search the keyring"},
@@ -182,6 +187,28 @@ TEST(SecretServiceReasons, ABusThatFailsIsNamedWhereTheRunLookedForIt) {
                       "the Secret Service (:1.42 on the session bus) ended during the run;", 0));
     EXPECT_EQ(0u, describe(Step::Store, Fault::ServiceGone, ":1.42", "3 seconds")
                       .rfind(serviceGoneReason(":1.42"), 0));
+}
+
+// A refusal that names the run's session is the service saying it lost that session; one that
+// names another session, or a path that only begins like it, is not.
+TEST(SecretServiceReasons, TheServicesWordsNameAnObjectByItsWholePath) {
+    const std::string session = "/org/freedesktop/secrets/session/3";
+    const struct {
+        const char* text;
+        bool names;
+    } cases[] = {
+        {"Can't find session /org/freedesktop/secrets/session/3", true},
+        {"Can't find session /org/freedesktop/secrets/session/3.", true},
+        {"session /org/freedesktop/secrets/session/3 is gone, and so on", true},
+        {"Can't find session /org/freedesktop/secrets/session/31", false},
+        {"Can't find session /org/freedesktop/secrets/session/3_a", false},
+        {"Can't find session /org/freedesktop/secrets/session/3/x", false},
+        {"/org/freedesktop/secrets/session/31 and /org/freedesktop/secrets/session/3", true},
+        {"Can't find session /org/freedesktop/secrets/session/4", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.names, namesObject(c.text, session)) << c.text;
+    EXPECT_FALSE(namesObject("anything", ""));
 }
 
 TEST(SecretServiceReasons, APromptRunsWhereSomeoneCanAnswerAndEndsWithItsTrueReason) {

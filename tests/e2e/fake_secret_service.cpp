@@ -15,9 +15,14 @@
 // service itself, which says just before that an item of the keyring was deleted (as when
 // another program clears while the prompt runs), and every later one completes. With ANSWER
 // "refuse-written" no prompt comes: CreateItem makes the item, without its secret, and then
-// refuses the call, as kwalletd now and then does. Each call of Prompt, Dismiss and Item.Delete
-// appends a line "Prompt WINDOW-ID", "Dismiss" or "Delete" to LOG. Enough of the service for a
-// set: plain sessions, SearchItems, ReadAlias, the items' properties and their removal.
+// refuses the call, as kwalletd now and then does. The encrypted session goes wrong as kwalletd
+// now and then gets it wrong, and the prompt then completes: with ANSWER "refuse-session" the
+// first OpenSession is refused (InvalidArgs), with "refuse-sessions" every one; with
+// "lose-session" the first CreateItem makes the item without its secret and refuses the call as
+// sent in a session the service cannot find. Each call of Prompt, Dismiss and Item.Delete
+// appends a line "Prompt WINDOW-ID", "Dismiss" or "Delete" to LOG, each refusal of these a line
+// "OpenSession refused" or "CreateItem refused". Enough of the service for a set: plain
+// sessions, SearchItems, ReadAlias, the items' properties and their removal.
 //
 // Owns org.freedesktop.secrets on the session bus (DBUS_SESSION_BUS_ADDRESS), prints "ready" once
 // it does, and runs until it is killed.
@@ -96,6 +101,10 @@ bool gStored = false;
 GVariant* gPending = nullptr;
 // The prompt handed out is an Unlock's, of the keyring, not a CreateItem's.
 bool gUnlocking = false;
+// How many OpenSession calls are still refused (-1: all), and whether a CreateItem is.
+int gRefusedSessions = 0;
+bool gLoseSession = false;
+constexpr const char* kSession = "/org/freedesktop/secrets/session/1";
 
 GVariant* paths(const char* path);
 
@@ -153,9 +162,15 @@ void onPromptModeCall(const gchar* method, GVariant* parameters,
         if (std::strcmp(algorithm, "plain") != 0)
             return g_dbus_method_invocation_return_dbus_error(
                 invocation, "org.freedesktop.DBus.Error.NotSupported", "plain only");
+        if (gRefusedSessions != 0) {
+            if (gRefusedSessions > 0) --gRefusedSessions;
+            logLine("OpenSession refused");
+            return g_dbus_method_invocation_return_dbus_error(
+                invocation, "org.freedesktop.DBus.Error.InvalidArgs",
+                "Client public key size is invalid");
+        }
         return g_dbus_method_invocation_return_value(
-            invocation,
-            g_variant_new("(vo)", g_variant_new_string(""), "/org/freedesktop/secrets/session/1"));
+            invocation, g_variant_new("(vo)", g_variant_new_string(""), kSession));
     }
     if (std::strcmp(method, "SearchItems") == 0) {
         GVariant* wanted = g_variant_get_child_value(parameters, 0);
@@ -180,6 +195,16 @@ void onPromptModeCall(const gchar* method, GVariant* parameters,
         gPending = g_variant_lookup_value(properties, "org.freedesktop.Secret.Item.Attributes",
                                           G_VARIANT_TYPE("a{ss}"));
         g_variant_unref(properties);
+        if (gLoseSession) {
+            gLoseSession = false;
+            gAttributes = gPending;
+            gPending = nullptr;
+            gStored = true;
+            logLine("CreateItem refused");
+            return g_dbus_method_invocation_return_dbus_error(
+                invocation, "org.freedesktop.DBus.Error.InvalidObjectPath",
+                (std::string("Can't find session ") + kSession).c_str());
+        }
         if (gAnswer == "refuse-written") {
             gAttributes = gPending;
             gPending = nullptr;
@@ -314,6 +339,11 @@ int main(int argc, char** argv) {
         gLocked = std::strcmp(argv[2], "1") == 0;
         gAnswer = argv[3];
         gLog = argv[4];
+        // The session's faults end in a prompt that completes.
+        if (gAnswer == "refuse-session") gRefusedSessions = 1;
+        if (gAnswer == "refuse-sessions") gRefusedSessions = -1;
+        gLoseSession = gAnswer == "lose-session";
+        if (gRefusedSessions != 0 || gLoseSession) gAnswer = "complete";
     } else if (argc == 3) {
         gDeleteError = argv[1];
         gSystem = argv[2];
@@ -321,7 +351,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: fake_secret_service ERROR_NAME SYSTEM\n"
                      "       fake_secret_service prompt LOCKED "
-                     "complete|dismiss|silent|withdraw|refuse-written LOG\n");
+                     "complete|dismiss|silent|withdraw|refuse-written|refuse-session|"
+                     "refuse-sessions|lose-session LOG\n");
         return 2;
     }
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);

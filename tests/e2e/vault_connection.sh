@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# What stands between a set and the Secret Service, going wrong: the service ending while its
-# prompt is shown, and a session bus that takes the connection and never answers. Each is named
-# as what it is. Against the tests' own service (fake_secret_service) on a private bus, and a
-# socket of the test's own that says nothing.
+# What stands between a set and the Secret Service, going wrong: the encrypted session refused
+# or lost (as kwalletd now and then does), the service ending while its prompt is shown, and a
+# session bus that takes the connection and never answers. Each is named as what it is, and a
+# session the service refused once is opened once more. Against the tests' own service
+# (fake_secret_service) on a private bus, and a socket of the test's own that says nothing.
 #
 #   ORVLOGON=build/orvlogon FAKE_SECRET_SERVICE=build/tests/fake_secret_service \
 #       vault_connection.sh BOUND_MS
@@ -17,6 +18,29 @@ sandbox_start --bus-only
 source "$here/fake_service_lib.sh"
 log=$fake_log
 now_ms() { date +%s%3N; }
+
+# answer | exit code | reason (after message 1464), or what the keyring holds | the service's log
+rows=(
+    "refuse-session|0||OpenSession refused|Prompt "
+    "refuse-sessions|20|the Secret Service refused to open an encrypted session for the password (Client public key size is invalid); try again|OpenSession refused|OpenSession refused"
+    "lose-session|0||CreateItem refused|Delete|Prompt "
+)
+for row in "${rows[@]}"; do
+    IFS='|' read -r answer rc reason _ <<<"$row"
+    expected_calls=${row#*|*|*|}
+    case_name "the encrypted session: $answer"
+    fake_start 0 "$answer"
+    orv sessions /u alice /p Pw-Hyg-Session-1
+    check "exit code" "$rc" "$RUN_RC"
+    if ((rc == 0)); then
+        expect_run 0 "$MSG_1441" ""
+    else
+        check_contains "reason" "$MSG_1464$reason" "$RUN_ERR"
+        check "no Secret Service blamed as absent" "" "$(grep -o 'no Secret Service answers' <<<"$RUN_ERR")"
+    fi
+    check "the service's log" "$expected_calls" "$(calls)"
+    fake_stop
+done
 
 # At a display a prompt that gets no answer waits for the vault's bound; the service killed
 # while it is shown ends the run at once, and the reason says so.
@@ -79,6 +103,6 @@ for row in "silent-address|$address_pid|$MSG_1464|unix:path=$silent/runtime/bus,
     check "the Secret Service not blamed" "" "$(grep -o 'the Secret Service' <<<"$RUN_ERR")"
     check "ended within the bound and 10 s ($elapsed ms)" 1 "$((elapsed <= bound_ms + 10000))"
 done
-E2E_SECRETS+=(Pw-Hyg-Session-2 Pw-Hyg-Session-3)
+E2E_SECRETS+=(Pw-Hyg-Session-1 Pw-Hyg-Session-2 Pw-Hyg-Session-3)
 
 e2e_finish

@@ -127,6 +127,15 @@ std::optional<std::string> openKeyrings(Steps& steps, bool clearing) {
 
 namespace {
 
+// Whether `now` holds the same items as `before`.
+bool sameItems(const ItemInfos& now, const ItemInfos& before) {
+    return now.size() == before.size() &&
+           std::all_of(now.begin(), now.end(), [&](const ItemInfo& item) {
+               return std::any_of(before.begin(), before.end(),
+                                  [&](const ItemInfo& old) { return old.path == item.path; });
+           });
+}
+
 // One set: the steps' answers and what the run knows so far.
 class SetFlow {
 public:
@@ -146,6 +155,10 @@ private:
                                      const std::string& keyring, std::string& path);
     bool send(const std::string& generation, const std::string& keyring, std::string& path);
     StoreResult set(const std::string& path);
+    std::optional<StoreResult> again(const std::string& generation, const ItemInfo* rewritten,
+                                     const std::string& keyring, std::string& path,
+                                     const std::string& cause);
+    bool asBefore(const std::string& generation);
     StoreResult unanswered(const std::string& generation, const ItemInfo* rewritten);
     StoreResult refused(const std::string& generation, const ItemInfo* rewritten,
                         const std::string& cause);
@@ -163,6 +176,8 @@ private:
     const Match bySystem_;
     // What the first search found: the items from before this run.
     ItemInfos before_;
+    // The write was made once more in a new encrypted session.
+    bool renewed_ = false;
 };
 
 StoreResult SetFlow::run() {
@@ -279,7 +294,7 @@ bool SetFlow::send(const std::string& generation, const std::string& keyring, st
 std::optional<StoreResult> SetFlow::write(const std::string& generation, const ItemInfo* rewritten,
                                           const std::string& keyring, std::string& path) {
     // Until the encrypted session is open nothing is sent that could write.
-    if (!steps_.ready()) return StoreResult::failure(steps_.reason());
+    if (!sessionReady(steps_)) return StoreResult::failure(steps_.reason());
     // Nothing the command can write orders above the system's greatest item: every set fails
     // the same way, before it writes.
     if (generation.empty()) return StoreResult::failure(unpassableReason(system_, before_));
@@ -290,6 +305,8 @@ std::optional<StoreResult> SetFlow::write(const std::string& generation, const I
         return unanswered(generation, rewritten);
     const std::string reason = steps_.reason();
     const Fault fault = steps_.fault();
+    if (fault == Fault::SessionLost && !renewed_)
+        return again(generation, rewritten, keyring, path, reason);
     // The keyring of an item to rewrite in place went with the item: the caller writes anew.
     if (rewritten != nullptr && (steps_.keyringGone() || steps_.promptDeclined()))
         return StoreResult::failure(reason);
@@ -322,6 +339,38 @@ std::optional<StoreResult> SetFlow::write(const std::string& generation, const I
     if (send(generation, keyring, path)) return std::nullopt;
     if (steps_.timedOut()) return unanswered(generation, rewritten);
     return refused(generation, rewritten, steps_.reason());
+}
+
+// kwalletd now and then refuses a secret as sent in a session it cannot find, one that it opened
+// for this run a moment before (about one write in a hundred); in a new session the write goes
+// through. Such a refusal of a new item leaves the item, without its secret: it is taken back
+// first, within one more bound, and the write is made once more only where the system then
+// holds just what it held before the run, as though the run had begun again. An item rewritten
+// in place keeps its secret from before (kwalletd leaves it so), and the same rewrite in a new
+// session makes it whole either way. Once only: a second refusal is reported as any refusal.
+std::optional<StoreResult> SetFlow::again(const std::string& generation, const ItemInfo* rewritten,
+                                          const std::string& keyring, std::string& path,
+                                          const std::string& cause) {
+    renewed_ = true;
+    if (rewritten == nullptr && !asBefore(generation)) return refused(generation, rewritten, cause);
+    if (!steps_.renewSession()) {
+        if (steps_.timedOut()) return unanswered(generation, rewritten);
+        return refused(generation, rewritten, steps_.reason());
+    }
+    if (send(generation, keyring, path)) return std::nullopt;
+    if (steps_.timedOut() || steps_.fault() == Fault::ServiceGone)
+        return unanswered(generation, rewritten);
+    return refused(generation, rewritten, steps_.reason());
+}
+
+// Takes back the item of this run's `generation` that a refused write may have left, within one
+// more bound: whether the system then holds just the items from before the run.
+bool SetFlow::asBefore(const std::string& generation) {
+    steps_.resume();
+    bool found = false;
+    ItemInfos now;
+    return removeMine(generation, found) && steps_.searchItems(bySystem_, now) &&
+           sameItems(now, before_);
 }
 
 // A write that the service refused may have written all the same: kwalletd now and then creates
@@ -429,6 +478,11 @@ std::string SetFlow::held(const ItemInfos& now, const std::string& generation, b
 }
 
 }  // namespace
+
+bool sessionReady(Steps& steps) {
+    if (steps.ready()) return true;
+    return steps.fault() == Fault::SessionRefused && steps.renewSession();
+}
 
 StoreResult setLogon(Steps& steps, const std::string& system, const std::string& user,
                      std::string_view password, const Generations& generations) {

@@ -24,6 +24,11 @@ using Generations = std::function<std::string(const ItemInfos& items)>;
 // reason, naming the keyring: of a clear's when `clearing`, else of a set's or a read's.
 std::optional<std::string> openKeyrings(Steps& steps, bool clearing);
 
+// Waits for the encrypted session that open() started. One that the service refused is opened
+// once more: kwalletd refuses about one in a hundred (it finds the client's key too short), and a
+// new one, with a new key, goes through.
+bool sessionReady(Steps& steps);
+
 // Sets the logon of `system` (upper-cased, UTF-8, as `user` is): the system's one item of `user`
 // is rewritten in place where the service replaces it, else a new item is written and every
 // other item of the system below the one the order keeps is removed.

@@ -58,7 +58,8 @@ namespace secret_service {
     X(g_variant_get_boolean) X(g_dbus_proxy_get_connection) X(g_dbus_connection_signal_subscribe) \
     X(g_dbus_connection_signal_unsubscribe) X(g_cancellable_is_cancelled) X(g_task_return_pointer) \
     X(g_task_get_cancellable) X(g_main_context_get_thread_default) X(g_variant_get_uint32)     \
-    X(g_type_class_peek_parent) X(g_object_set)
+    X(g_type_class_peek_parent) X(g_object_set) X(g_dbus_error_get_remote_error)               \
+    X(secret_service_get_session_dbus_path)
 // clang-format on
 
 struct Api {

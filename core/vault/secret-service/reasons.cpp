@@ -1,6 +1,7 @@
 #include "vault/secret-service/reasons.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "platform/shell_word.h"
@@ -73,6 +74,18 @@ Fault promptFault(PromptEnd end, bool locked, bool access) {
     }
 }
 
+bool namesObject(std::string_view text, std::string_view path) {
+    if (path.empty()) return false;
+    for (std::size_t at = text.find(path); at != std::string_view::npos;
+         at = text.find(path, at + 1)) {
+        const std::size_t end = at + path.size();
+        if (end == text.size() || !(std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                    text[end] == '_' || text[end] == '/'))
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 // The reason of a prompt that ended without its result, or empty for another fault.
@@ -131,11 +144,22 @@ std::string describe(Step step, Fault fault, const std::string& detail, const st
     if (fault == Fault::AccessDenied)
         return sentence("the Secret Service refused access" + said +
                         "; check the session bus policy for this user");
+    if (step == Step::Session && fault != Fault::NoService)
+        return sentence("the Secret Service refused to open an encrypted session for the password" +
+                        said +
+                        "; try again, and where it refuses every time, check that it can encrypt "
+                        "one (KWallet needs QCA's OpenSSL plugin, in the Debian package "
+                        "libqca-qt5-2-plugins)");
     if (step == Step::Service || fault == Fault::NoService)
         return sentence("no Secret Service answers on the session bus" + said + "; " +
                         kNoServiceHint);
     switch (step) {
         case Step::Store:
+            if (fault == Fault::SessionLost)
+                return sentence(
+                    "the Secret Service refused to store the default logon, as it could not find "
+                    "the encrypted session that the password was sent in" +
+                    said + "; try again");
             return sentence("the Secret Service refused to store the default logon" + said +
                             "; check that the default keyring exists, is unlocked and can be "
                             "written");

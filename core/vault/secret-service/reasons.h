@@ -4,24 +4,28 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "vault/secret-service/order.h"
 
 namespace secret_service {
 
 // The step of the conversation with the service that failed.
-// Bus: the bus that DBUS_SESSION_BUS_ADDRESS names; RuntimeBus: the one at $XDG_RUNTIME_DIR/bus.
-enum class Step { Bus, RuntimeBus, Service, Store, Search, Delete, Keyrings };
+// Bus: the bus that DBUS_SESSION_BUS_ADDRESS names; RuntimeBus: the one at $XDG_RUNTIME_DIR/bus;
+// Session: the encrypted session that a secret travels in.
+enum class Step { Bus, RuntimeBus, Service, Session, Store, Search, Delete, Keyrings };
 
 // What kind of error the step met, as the session tells it from the error it got.
 enum class Fault {
-    Other,         // any error not named below
-    TimedOut,      // the service left a call unanswered for the vault's bound
-    Locked,        // the service says the item or keyring is locked
-    AccessDenied,  // the bus refused the call
-    NoService,     // nobody owns the service's name, or it could not be started
-    ServiceGone,   // the service that answered the run left the bus during it (the detail is
-                   // the name it had there)
+    Other,           // any error not named below
+    TimedOut,        // the service left a call unanswered for the vault's bound
+    Locked,          // the service says the item or keyring is locked
+    AccessDenied,    // the bus refused the call
+    NoService,       // nobody owns the service's name, or it could not be started
+    ServiceGone,     // the service that answered the run left the bus during it (the detail is
+                     // the name it had there)
+    SessionRefused,  // the service refused to open an encrypted session
+    SessionLost,     // the service refused a secret, saying it cannot find the session it came in
     // A prompt that the service handed out (prompt.h):
     NotConfirmed,      // a confirmation nobody gave in time (the keyring is not locked)
     Dismissed,         // a confirmation that was dismissed
@@ -51,6 +55,10 @@ PromptPlan planPrompt(bool locked, bool display, unsigned boundMs, bool access =
 // What a prompt that ended without its result means, as a fault of the step that asked for it.
 enum class PromptEnd { NoAnswer, Dismissed, Failed };
 Fault promptFault(PromptEnd end, bool locked, bool access = false);
+
+// Whether the service's words `text` name the object at `path`, the whole path (a service's
+// session/3 is not its session/31).
+bool namesObject(std::string_view text, std::string_view path);
 
 // The reason for the failure of `step` with `fault`; `detail` is the service's own words, or
 // empty; `bound` the vault's bound in words.

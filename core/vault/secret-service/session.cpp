@@ -203,9 +203,20 @@ bool Session::ready() {
     if (!wait(session_, result)) return false;
     GError* raw = nullptr;
     if (!api().secret_service_ensure_session_finish(service_.get(), result.get(), &raw))
-        return fail(Step::Service, raw);
+        return fail(Step::Session, raw);
     noSession_ = false;
     return true;
+}
+
+bool Session::renewSession() {
+    session_.completion.reset();
+    noSession_ = true;
+    sessionWanted_ = false;
+    if (!openService()) return false;
+    session_ = engine_.begin([&](auto cb, auto data) {
+        api().secret_service_ensure_session(service_.get(), engine_.cancellable(), cb, data);
+    });
+    return ready();
 }
 
 bool Session::store(const std::string& system, const std::string& user,
@@ -475,6 +486,8 @@ bool Session::fail(Step step, GError* raw) {
     if (fault_ == Fault::ServiceGone || (fault_ != Fault::TimedOut && serviceGone(error.get()))) {
         fault_ = Fault::ServiceGone;
         detail = busName_;
+    } else if (step == Step::Session && fault_ == Fault::Other) {
+        fault_ = Fault::SessionRefused;
     }
     reason_ = describe(step, fault_, detail, vaultBoundText());
     return false;
@@ -515,6 +528,19 @@ bool Session::serviceGone(const GError* error) {
     return vanished_;
 }
 
+bool Session::sessionLost(const GError* error) const {
+    const Api& g = api();
+    if (error == nullptr || !service_) return false;
+    // The protocol's own error for it, or (kwalletd) a refusal that names the session's path.
+    gchar* remote = g.g_dbus_error_get_remote_error(error);
+    const bool noSession =
+        remote != nullptr && std::string_view(remote) == "org.freedesktop.Secret.Error.NoSession";
+    g.g_free(remote);
+    if (noSession) return true;
+    const gchar* path = g.secret_service_get_session_dbus_path(service_.get());
+    return path != nullptr && error->message != nullptr && namesObject(error->message, path);
+}
+
 Fault Session::faultOf(const GError* error) const {
     const Api& g = api();
     if (engine_.timedOut()) return Fault::TimedOut;
@@ -523,6 +549,7 @@ Fault Session::faultOf(const GError* error) const {
     if (error->domain == g.promptDomain) return static_cast<Fault>(error->code);
     if (g.g_error_matches(error, g.secret_error_get_quark(), SECRET_ERROR_IS_LOCKED))
         return Fault::Locked;
+    if (sessionLost(error)) return Fault::SessionLost;
     const GQuark dbus = g.g_dbus_error_quark();
     if (g.g_error_matches(error, dbus, G_DBUS_ERROR_ACCESS_DENIED)) return Fault::AccessDenied;
     for (const auto code : {G_DBUS_ERROR_SERVICE_UNKNOWN, G_DBUS_ERROR_NAME_HAS_NO_OWNER,

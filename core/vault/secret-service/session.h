@@ -38,6 +38,10 @@ public:
     bool open(bool transfer = true) override;
     // Waits for the encrypted session that open() started; true at once when none was.
     bool ready() override;
+    // Opens a new encrypted session in place of one that the service refused, or said it could
+    // not find, and waits for it: a new proxy of the service, as libsecret keeps a session for
+    // the proxy's lifetime. Only while no search is under way.
+    bool renewSession() override;
     // Waits, within the vault's bound, until no other run of the command is changing the
     // Secret Service; every operation that changes it calls this before its first change, and
     // the session gives the turn up when it ends (session_turn.cpp). Reads take no turn.
@@ -136,6 +140,8 @@ private:
     // Whether the service that answered open() has left the bus: it said so, or, after an error
     // that a service that vanished gives, the bus says that its name has no owner.
     bool serviceGone(const GError* error);
+    // Whether `error` is the service saying that it cannot find the run's encrypted session.
+    bool sessionLost(const GError* error) const;
     // Opens the service (a new proxy of it) into service_.
     bool openService();
     // Gives up the turn, or the place in the queue for it, when the session has either.

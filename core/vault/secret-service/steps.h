@@ -42,6 +42,9 @@ public:
     // secret travels in, which ready() waits for (a clear needs none).
     virtual bool open(bool transfer) = 0;
     virtual bool ready() = 0;
+    // Opens a new encrypted session in place of one that the service refused to open
+    // (Fault::SessionRefused) or said it could not find (Fault::SessionLost), and waits for it.
+    virtual bool renewSession() = 0;
 
     // Waits, within the bound, until no other run of the command is changing the service; every
     // flow that changes it takes the turn before its first change and gives it up at its end.

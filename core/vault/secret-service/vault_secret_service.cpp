@@ -58,7 +58,8 @@ public:
         // asked for in one call, as a set asks for them; the search unlocks the rest.
         const Match match{&systemName, nullptr};
         Paths unlocked, locked, given;
-        if (!session.open() || !session.ready()) return StoreResult::failure(session.reason());
+        if (!session.open() || !sessionReady(session))
+            return StoreResult::failure(session.reason());
         if (std::optional<std::string> closed = openKeyrings(session, false))
             return StoreResult::failure(*closed);
         if (!session.searchPaths(match, unlocked, locked) || !session.unlockItems(locked, given))

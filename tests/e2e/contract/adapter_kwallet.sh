@@ -10,9 +10,8 @@
 # - or a secret sent does not decrypt at the other end: CreateItem makes the item (its
 #   attributes, no secret) and then refuses the call ("Can't find session"), and a secret read
 #   comes back as one the client cannot decrypt.
-# A new client gets a new session. So what the tests do to look into the vault or to write an
-# entry of their own is done once more when it met such a session, and a set of the command's
-# that met one is checked and run once more (adapter_run below).
+# A new client gets a new session. So what the tests do with secret-tool to look into the vault
+# or to write an entry of their own is done once more when it met such a session.
 # shellcheck source=adapter_gnome_keyring.sh
 . "$contract_dir/adapter_gnome_keyring.sh"
 # shellcheck source=../../sandbox/kwallet.sh
@@ -73,37 +72,10 @@ adapter_put_foreign() {
     kw_put_foreign_once "$@"
 }
 
-# A run of the command's that met a bad session fails (exit 20) with kwalletd5's words, and a
-# set takes back the item that kwalletd5 made. A set run alone must then have left the system as
-# it was, for the vault's tool and the library alike: that is checked here (on the contract's
-# output, not the run's). Then the run is made once more, as a user would. Among runs at once,
-# where others change the system meanwhile, what the vault holds is the race's to judge, and the
-# run's start and end are taken outside all of its tries.
-KW_REFUSALS="Can't find session|Client public key size is invalid"
-exec {KW_REPORT}>&1
-adapter_run() {
-    local system="" before="" try rc out err
-    [[ $BASHPID == "$$" ]] && system=$(set_system "$@")
-    out=$(mktemp "${TMPDIR:-/tmp}/orvlogon-kwallet.XXXXXX") || return 1
-    err="$out.err"
-    for try in 1 2 3; do
-        [[ -n "$system" ]] && before="$(adapter_entries "$system")|$(adapter_read "$system")"
-        rc=0
-        kw_run "$@" >"$out" 2>"$err" || rc=$?
-        if ((rc != 20 || try == 3)) || ! grep -Eq "$KW_REFUSALS" "$err"; then break; fi
-        {
-            printf 'note: kwalletd5 refused try %s of a run on %s: %s\n' "$try" "${1^^}" \
-                "$(grep -Eo "$KW_REFUSALS" "$err" | head -n 1)"
-            [[ -n "$system" ]] && check "what $system holds after a set that kwalletd5 refused" \
-                "$before" "$(adapter_entries "$system")|$(adapter_read "$system")"
-        } >&"$KW_REPORT"
-    done
-    cat "$out"
-    cat "$err" >&2
-    rm -f "$out" "$err"
-    return "$rc"
-}
-kw_run() { timeout -k 10 "${ORV_E2E_RUN_S:-300}" "$ORVLOGON" "$@"; }
+# The command's own runs are not run again: the library opens a new session where kwalletd5
+# refused one, and writes once more in a new session where kwalletd5 refused a write as sent in
+# a session it cannot find, so that a refusal of kwalletd5's reaches the contract only as it
+# would reach a user, and fails it.
 
 # Few runs at once, one round each: kwalletd5 answers one client at a time, and the order of
 # runs at once is covered on gnome-keyring; here it is kwalletd5's sessions and refusals.
