@@ -3,7 +3,9 @@
 # its own gnome-keyring: each call that the command's guarantees need (the turn, the searches,
 # the item's attributes, whether each keyring is locked), and none that no step reads. The
 # service's proxy loads no properties (no GetAll) and listens to none of the service's signals
-# (the only AddMatch of a set in place is the watch of the service's name); a set that rewrites
+# (the only AddMatch of a set in place are the watches of two names: the turn's, and the
+# service's own, whose end during a run is its reason; GDBus sends them expecting no reply, so
+# they cost no round trip); a set that rewrites
 # the system's only item in place searches once, and its search goes out before the key
 # exchange of the encrypted session.
 here=$(dirname "${BASH_SOURCE[0]}")
@@ -69,14 +71,14 @@ watched BUSSYS /u user1 /p Pw-Hyg-Bus-1
 check "set" 0 "$RUN_RC"
 # The search after the write finds what to remove beside the new item. While the new item is
 # sent, the set listens for the service's word that its keyrings changed (two AddMatch beside
-# the name watch's).
-expect "first set" GetAll=0 AddMatch=3 RequestName=1 SearchItems=2 "Get=$set_gets" OpenSession=1 \
+# the names' watches).
+expect "first set" GetAll=0 AddMatch=4 RequestName=1 SearchItems=2 "Get=$set_gets" OpenSession=1 \
     CreateItem=1
 
 case_name "a set by the same user, which rewrites the item in place"
 watched BUSSYS /u user1 /p Pw-Hyg-Bus-2
 check "set" 0 "$RUN_RC"
-expect "set in place" GetAll=0 AddMatch=1 RequestName=1 SearchItems=1 "Get=$set_gets" OpenSession=1 \
+expect "set in place" GetAll=0 AddMatch=2 RequestName=1 SearchItems=1 "Get=$set_gets" OpenSession=1 \
     CreateItem=1 Delete=0
 check "the search goes out before the session's key exchange" "SearchItems OpenSession" \
     "$(grep -x 'SearchItems\|OpenSession' <<<"$CALLS" | paste -sd' ')"
@@ -89,7 +91,7 @@ watched BUSSYS /c
 check "clear" 0 "$RUN_RC"
 # The searches by the schema and by the system; the list of keyrings once, and whether each is
 # locked twice: before the searches (are all of them?) and with them (does one block the clear?).
-expect "clear" GetAll=0 AddMatch=1 RequestName=1 SearchItems=2 "Get=$((1 + 2 * keyrings))" \
+expect "clear" GetAll=0 AddMatch=2 RequestName=1 SearchItems=2 "Get=$((1 + 2 * keyrings))" \
     OpenSession=0 Delete=1
 check "nothing is left" "" "$(vault_items)"
 
