@@ -5,13 +5,11 @@
 # Needs ORVLOGON, the path of the built command.
 
 set -u
-# shellcheck source=../sandbox/common.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../sandbox/common.sh"
-# shellcheck source=assert_lib.sh
-. "$(dirname "${BASH_SOURCE[0]}")/assert_lib.sh"
+export LC_ALL=C
+# shellcheck source=e2e_prelude.sh
+. "$(dirname "${BASH_SOURCE[0]}")/e2e_prelude.sh"
 
 : "${ORVLOGON:?ORVLOGON must name the built orvlogon}"
-export LC_ALL=C
 
 E2E_RUNS=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-runs.XXXXXX")
 E2E_RUN_COUNT=0
@@ -143,6 +141,3 @@ vault_secret() {
     shift
     timeout -k 10 120 secret-tool lookup "$@" >"$file"
 }
-
-# shellcheck source=messages_lib.sh
-. "$(dirname "${BASH_SOURCE[0]}")/messages_lib.sh"

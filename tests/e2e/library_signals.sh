@@ -6,21 +6,12 @@
 #
 #   ORVLOGON=build/orvlogon LOGONREAD=build/tests/logonread DISPOSITIONS=build/tests/signal_dispositions \
 #       library_signals.sh ADAPTER
-here=$(cd "$(dirname "$0")" && pwd)
-contract_dir=$here/contract
-e2e_dir=$here
-# shellcheck source=../sandbox/common.sh
-. "$here/../sandbox/common.sh"
-# shellcheck source=assert_lib.sh
-. "$here/assert_lib.sh"
-# shellcheck source=messages_lib.sh
-. "$here/messages_lib.sh"
+# shellcheck source=e2e_prelude.sh
+. "$(dirname "$0")/e2e_prelude.sh"
 : "${DISPOSITIONS:?DISPOSITIONS must name the test program signal_dispositions}"
 adapter=${1:?usage: library_signals.sh ADAPTER}
-# shellcheck source=/dev/null
-. "$contract_dir/adapter_defaults.sh"
-# shellcheck source=/dev/null
-. "$contract_dir/adapter_$adapter.sh"
+# shellcheck source=contract/use_adapter.sh
+. "$contract_dir/use_adapter.sh" "$adapter"
 need_tools coreutils env || exit 1
 adapter_start || { echo "the sandbox of $adapter did not start"; exit 1; }
 on_exit adapter_stop

@@ -10,20 +10,11 @@
 #
 #   ORVLOGON=build/orvlogon LOGONREAD=build/tests/logonread vault_signals.sh ADAPTER
 #   (ADAPTER: gnome_keyring or password_store, as for vault_contract.sh)
-here=$(cd "$(dirname "$0")" && pwd)
-contract_dir=$here/contract
-e2e_dir=$here
-# shellcheck source=../sandbox/common.sh
-. "$here/../sandbox/common.sh"
-# shellcheck source=assert_lib.sh
-. "$here/assert_lib.sh"
-# shellcheck source=messages_lib.sh
-. "$here/messages_lib.sh"
+# shellcheck source=e2e_prelude.sh
+. "$(dirname "$0")/e2e_prelude.sh"
 adapter=${1:?usage: vault_signals.sh ADAPTER}
-# shellcheck source=/dev/null
-. "$contract_dir/adapter_defaults.sh"
-# shellcheck source=/dev/null
-. "$contract_dir/adapter_$adapter.sh"
+# shellcheck source=contract/use_adapter.sh
+. "$contract_dir/use_adapter.sh" "$adapter"
 need_tools coreutils env sleep od || exit 1
 adapter_start || { echo "the sandbox of $adapter did not start"; exit 1; }
 on_exit adapter_stop

@@ -19,9 +19,6 @@ orv_build_credcheck
 export LC_ALL=C.UTF-8
 prefix='Orvane/Security/'
 
-# shellcheck source=messages_lib.sh
-ORV_MC=$root/core/orvcomsg.mc
-. "$orv_e2e_dir/messages_lib.sh"
 not_held=$MSG_1467
 
 names() { credcheck names "$prefix*" | sort | tr '\n' ' '; }

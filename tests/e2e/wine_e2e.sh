@@ -13,9 +13,6 @@ set -u
 . "$(dirname "$0")/wine_lib.sh"
 wine_test_start e2e "wine_e2e.sh BUILD_WIN [LINUX_ORVLOGON]" "$@"
 mc=$root/core/orvcomsg.mc
-# shellcheck source=messages_lib.sh
-ORV_MC=$mc
-. "$orv_e2e_dir/messages_lib.sh"
 # shellcheck source=blank_names_lib.sh
 . "$orv_e2e_dir/blank_names_lib.sh"
 orv_build_credcheck

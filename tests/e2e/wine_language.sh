@@ -10,8 +10,6 @@ set -u
 # shellcheck source=wine_lib.sh
 . "$(dirname "$0")/wine_lib.sh"
 wine_test_start language "wine_language.sh BUILD_WIN" "$@"
-# shellcheck source=messages_lib.sh
-. "$orv_e2e_dir/messages_lib.sh"
 
 # Wine takes its UI language and its code pages from the Unix locale, which must exist: the test
 # builds the ones it uses into a folder of its own.

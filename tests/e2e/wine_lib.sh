@@ -1,12 +1,12 @@
 # Shared by the end-to-end scripts of the Windows build (sourced, not run): the start of such a
-# script, and running the installed folder in the Wine sandbox; the checks and the tally that
-# every script ends with are assert_lib.sh's. Every Wine program a script runs ends within
-# ORV_WINE_RUN_S seconds (default 300) or is stopped, with a line that says which.
+# script, and running the installed folder in the Wine sandbox; the checks, the tally that every
+# script ends with and the catalogue's texts come with e2e_prelude.sh. Every Wine program a script
+# runs ends within ORV_WINE_RUN_S seconds (default 300) or is stopped, with a line that says which.
 
+# shellcheck source=e2e_prelude.sh
+. "$(dirname "${BASH_SOURCE[0]}")/e2e_prelude.sh"
 # shellcheck source=../sandbox/wine.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../sandbox/wine.sh"
-# shellcheck source=assert_lib.sh
-. "$(dirname "${BASH_SOURCE[0]}")/assert_lib.sh"
+. "$e2e_dir/../sandbox/wine.sh"
 orv_e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$orv_e2e_dir/../.." && pwd)
 

@@ -14,7 +14,6 @@ usage="wine_lock.sh BUILD_WIN BOUND_MS"
 bound_s=$(($2 / 1000))
 wine_test_start lock "$usage" "$1"
 orv_build_credcheck
-. "$orv_e2e_dir/messages_lib.sh"
 prefix='Orvane/Security/'
 state() { credcheck get "$prefix$1" | grep -v '^persist=' | tr '\n' ' '; }
 exe_windows='C:\Program Files\Orvane\orvlogon.exe'

@@ -46,14 +46,8 @@
 # A Linux vault's adapter may source linux_adapter_lib.sh for adapter_run, adapter_read and a
 # sandbox that is stopped once.
 set -u
-contract_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-e2e_dir=$(cd "$contract_dir/.." && pwd)
-# shellcheck source=../../sandbox/common.sh
-. "$e2e_dir/../sandbox/common.sh"
-# shellcheck source=../assert_lib.sh
-. "$e2e_dir/assert_lib.sh"
-# shellcheck source=../messages_lib.sh
-. "$e2e_dir/messages_lib.sh"
+# shellcheck source=../e2e_prelude.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../e2e_prelude.sh"
 export LC_ALL=C
 
 usage="usage: vault_contract.sh ADAPTER [--bound-ms MS] [--overlap-rounds N] [--subset short] [--only CASE]... [--fault F] | ADAPTER --self-test"
@@ -128,10 +122,8 @@ if ((self_test)); then
     exit
 fi
 
-# shellcheck source=adapter_defaults.sh
-. "$contract_dir/adapter_defaults.sh"
-# shellcheck source=/dev/null
-. "$contract_dir/adapter_$adapter.sh"
+# shellcheck source=use_adapter.sh
+. "$contract_dir/use_adapter.sh" "$adapter"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-contract.XXXXXX")
 on_exit "rm -rf '$work'"
