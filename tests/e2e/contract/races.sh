@@ -136,17 +136,31 @@ settled() {
     pass
 }
 
+# launch_sets SYSTEM ROUND FROM TO: launches sets FROM to TO of SYSTEM (upper case) in ROUND,
+# set I as the run SYSTEM-ROUND-I by the user ID u<I> with race_password; the command is given
+# the system's name in lower case.
+launch_sets() {
+    local system=$1 round=$2 i
+    for ((i = $3; i <= $4; i++)); do
+        launch "$system-$round-$i" "${system,,}" /u "u$i" /p "$(race_password "$system" "$round" "$i")"
+    done
+}
+
+# await_sets SYSTEM ROUND FROM TO [MAY_FAIL]: awaits those sets, as await does.
+await_sets() {
+    local system=$1 round=$2 i
+    for ((i = $3; i <= $4; i++)); do await "$system-$round-$i" set "${5:-0}"; done
+}
+
 # Sets of one system at once, each by a user ID of its own.
 case_overlap() {
-    local round i
+    local round
     race_size overlap
     for ((round = 1; round <= RACE_ROUNDS; round++)); do
         case_name "overlap: round $round of $RACE_RUNS sets at once"
         adapter_round_start overlap
-        for ((i = 1; i <= RACE_RUNS; i++)); do
-            launch "OVERLAP-$round-$i" overlap /u "u$i" /p "$(race_password OVERLAP "$round" "$i")"
-        done
-        for ((i = 1; i <= RACE_RUNS; i++)); do await "OVERLAP-$round-$i" set; done
+        launch_sets OVERLAP "$round" 1 "$RACE_RUNS"
+        await_sets OVERLAP "$round" 1 "$RACE_RUNS"
         settled OVERLAP "$round" "$RACE_RUNS"
         adapter_round_end overlap "$RACE_RUNS" "$round"
     done
@@ -157,23 +171,21 @@ case_overlap() {
 # half and the clear start together, so that a clear that claimed success and missed a logon
 # written before it began is seen.
 case_overlap_clear() {
-    local round i half may_fail=0 clears
+    local round half may_fail=0 clears
     race_size overlap_clear
     half=$((RACE_RUNS / 2))
     adapter_racing_may_fail && may_fail=1
     for ((round = 1; round <= RACE_ROUNDS; round++)); do
         case_name "overlap_clear: round $round, a clear among $RACE_RUNS sets"
         adapter_round_start overlap_clear
-        for ((i = 1; i <= half; i++)); do
-            launch "RACECLR-$round-$i" raceclr /u "u$i" /p "$(race_password RACECLR "$round" "$i")"
-        done
-        for ((i = 1; i <= half; i++)); do await "RACECLR-$round-$i" set "$may_fail"; done
+        launch_sets RACECLR "$round" 1 "$half"
+        await_sets RACECLR "$round" 1 "$half" "$may_fail"
         race_quiet raceclr
-        for ((i = half + 1; i <= RACE_RUNS; i++)); do
-            launch "RACECLR-$round-$i" raceclr /u "u$i" /p "$(race_password RACECLR "$round" "$i")"
-            ((i == half + 1)) && launch "clear-$round" RaceClr /c
-        done
-        for ((i = half + 1; i <= RACE_RUNS; i++)); do await "RACECLR-$round-$i" set "$may_fail"; done
+        # The clear starts just after the first set of the second half.
+        launch_sets RACECLR "$round" $((half + 1)) $((half + 1))
+        launch "clear-$round" RaceClr /c
+        launch_sets RACECLR "$round" $((half + 2)) "$RACE_RUNS"
+        await_sets RACECLR "$round" $((half + 1)) "$RACE_RUNS" "$may_fail"
         await "clear-$round" clear "$may_fail"
         clears=("clear-$round")
         settled RACECLR "$round" "$RACE_RUNS" "${clears[@]}"
@@ -197,8 +209,8 @@ case_overlap_clear_all() {
         race_quiet mixa
         a_clears=() b_clears=()
         for ((i = 1; i <= RACE_RUNS; i++)); do
-            launch "MIXA-$round-$i" mixa /u "u$i" /p "$(race_password MIXA "$round" "$i")"
-            launch "MIXB-$round-$i" mixb /u "u$i" /p "$(race_password MIXB "$round" "$i")"
+            launch_sets MIXA "$round" "$i" "$i"
+            launch_sets MIXB "$round" "$i" "$i"
             if ((i % 4 == 0)); then
                 launch "clear-a-$round-$i" mixa /c
                 a_clears+=("clear-a-$round-$i")
@@ -209,10 +221,8 @@ case_overlap_clear_all() {
                 b_clears+=("clear-all-$round-$i")
             fi
         done
-        for ((i = 1; i <= RACE_RUNS; i++)); do
-            await "MIXA-$round-$i" set "$may_fail"
-            await "MIXB-$round-$i" set "$may_fail"
-        done
+        await_sets MIXA "$round" 1 "$RACE_RUNS" "$may_fail"
+        await_sets MIXB "$round" 1 "$RACE_RUNS" "$may_fail"
         for name in "${a_clears[@]}"; do await "$name" clear "$may_fail"; done
         settled MIXA "$round" "$RACE_RUNS" "${a_clears[@]}"
         settled MIXB "$round" "$RACE_RUNS" "${b_clears[@]}"
