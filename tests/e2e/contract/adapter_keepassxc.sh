@@ -26,27 +26,10 @@ adapter_run() {
     fi
 }
 
-# KeePassXC keeps a secret's content type, and secret-tool lookup shows only text/plain ones; the
-# command stores a password that is not UTF-8 as application/octet-stream. So the entries are
-# read from secret-tool search, which shows every secret's bytes as they are ("secret = " up to
-# the line "created = "), each with the user ID of its attribute lines (standard error,
-# unbuffered, in order with the rest).
-adapter_entries() {
-    LC_ALL=C timeout -k 10 120 stdbuf -o0 secret-tool search --all xdg:schema "$GK_SCHEMA" \
-        system "$1" 2>&1 | LC_ALL=C awk '
-        BEGIN { for (i = 1; i < 256; i++) ord[sprintf("%c", i)] = i }
-        function hex(s,    i, h) {
-            for (i = 1; i <= length(s); i++) h = h sprintf("%02x", ord[substr(s, i, 1)])
-            return h
-        }
-        function flush() { if (open) printf "%s\t%s\n", user, hex(secret); open = 0 }
-        in_secret && /^created = / { in_secret = 0 }
-        in_secret { secret = secret "\n" $0; next }
-        /^\[\/.*\]$/ { flush(); open = 1; user = secret = "" }
-        /^secret = / { in_secret = 1; secret = substr($0, 10) }
-        /^attribute\.user = / { user = substr($0, 18) }
-        END { flush() }' | sort
-}
+# KeePassXC keeps a secret's content type: the entries are read from secret-tool search.
+# shellcheck source=secret_tool_search.sh
+. "$contract_dir/secret_tool_search.sh"
+adapter_entries() { secret_tool_entries "$GK_SCHEMA" "$1"; }
 
 # secret-tool stores with replace=true, which KeePassXC grants only for an item that the same
 # client made: over an item of the command's (whose attributes include these) it opens a window

@@ -21,7 +21,7 @@ kpx_shipped_stop() {
 linux_sandbox kpx_shipped_start kpx_shipped_stop
 
 # secret-tool shows the secret of an item only once it is unlocked for it, which it asks for.
-eval "$(declare -f adapter_entries | sed 's/secret-tool search --all/secret-tool search --all --unlock/')"
+adapter_entries() { secret_tool_entries "$GK_SCHEMA" "$1" --unlock; }
 
 # Fewer runs at once than with the confirmation off, where the races run in full (CI runs only the
 # cases of one run at a time here: tests/e2e.cmake).

@@ -2,12 +2,13 @@
 # Service that keeps a secret's content type): secret-tool lookup shows only text/plain secrets,
 # and the command stores a password that is not UTF-8 as application/octet-stream.
 #
-# secret_tool_entries SCHEMA SYSTEM: "USER<TAB>HEX-OF-SECRET" a line, sorted, for each item of
-# SCHEMA for SYSTEM. secret-tool search --all shows every secret's bytes as they are, from
-# "secret = " up to the line "created = " (a secret may hold line ends), each item's attribute
-# lines on standard error, unbuffered, in order with the rest.
+# secret_tool_entries SCHEMA SYSTEM [OPTION...]: "USER<TAB>HEX-OF-SECRET" a line, sorted, for
+# each item of SCHEMA for SYSTEM; OPTIONs go to secret-tool search. secret-tool search --all shows
+# every secret's bytes as they are, from "secret = " up to the line "created = " (a secret may
+# hold line ends), each item's attribute lines on standard error, unbuffered, in order with the
+# rest.
 secret_tool_entries() {
-    LC_ALL=C timeout -k 10 120 stdbuf -o0 secret-tool search --all xdg:schema "$1" \
+    LC_ALL=C timeout -k 10 120 stdbuf -o0 secret-tool search --all "${@:3}" xdg:schema "$1" \
         system "$2" 2>&1 |
         LC_ALL=C awk '
         BEGIN { for (c = 1; c < 256; c++) code[sprintf("%c", c)] = c }
