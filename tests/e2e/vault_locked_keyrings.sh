@@ -30,6 +30,17 @@ searched() {
         awk '/array \[/ { n++ } /object path/ { gsub(/"/, "", $3); out[n] = out[n] " " $3 }
              END { printf "%s |%s\n", substr(out[1], 2), out[2] }'
 }
+# refused_by_other ARGS...: each ARGS (a string, split at blanks) is a run that fails, its reason
+# naming the locked keyring.
+refused_by_other() {
+    local row args
+    for row in "$@"; do
+        read -r -a args <<<"$row"
+        orv "${args[@]}"
+        check "$row: exit code" 20 "$RUN_RC"
+        check_contains "$row: the reason names the keyring" "${MSG_1465}the keyring \"Other\" is locked" "$RUN_ERR"
+    done
+}
 
 case_name "a locked keyring holding a logon of the system"
 sandbox_start
@@ -47,12 +58,7 @@ check "the locked keyring shows its items" \
     "$(property collection/other Items)"
 orv othersys /u user2 /p Pw-Hyg-Locked-2
 check "set while Other is locked" 0 "$RUN_RC"
-for row in "lockedsys /c" "/c"; do
-    read -r -a args <<<"$row"
-    orv "${args[@]}"
-    check "$row: exit code" 20 "$RUN_RC"
-    check_contains "$row: the reason names the keyring" "${MSG_1465}the keyring \"Other\" is locked" "$RUN_ERR"
-done
+refused_by_other "lockedsys /c" "/c"
 check "nothing was removed" \
     "system=LOCKEDSYS user=USER1 label=Orvane default logon for LOCKEDSYS
 system=OTHERSYS user=USER2 label=Orvane default logon for OTHERSYS" "$(vault_items)"
@@ -80,12 +86,7 @@ sandbox_start
 second_keyring
 check "the locked keyring shows no items" "" "$(property collection/other Items)"
 orv sys1 /u user1 /p Pw-Hyg-Locked-1
-for row in "sys1 /c" "/c"; do
-    read -r -a args <<<"$row"
-    orv "${args[@]}"
-    check "$row: exit code" 20 "$RUN_RC"
-    check_contains "$row: the reason names the keyring" "${MSG_1465}the keyring \"Other\" is locked" "$RUN_ERR"
-done
+refused_by_other "sys1 /c" "/c"
 check "nothing was removed" "system=SYS1 user=USER1 label=Orvane default logon for SYS1" \
     "$(vault_items)"
 check "the keyring Other is still locked" "boolean true" "$(property collection/other Locked)"
