@@ -18,6 +18,16 @@ check_cmd "the locales are built" build_locales "$LOCPATH" de_DE.UTF-8:de_DE:UTF
     pl_PL.UTF-8:pl_PL:UTF-8
 
 out=$work/out err=$work/err
+# in_locale ENVIRONMENT ARGS...: the command under Wine with ARGS, its output in $out and $err,
+# with no locale variable set but ENVIRONMENT's assignments; returns its exit code.
+in_locale() {
+    local assignments
+    read -r -a assignments <<<"$1"
+    shift
+    (unset LC_ALL LANG LANGUAGE LC_MESSAGES LC_CTYPE
+     export "${assignments[@]}"
+     wine_orv_run "$out" "$err" "$@")
+}
 # The texts as a pipe gets them under Wine: in the ANSI code page (1252 for German).
 iconv -f UTF-8 -t CP1252 "$orv_e2e_dir/expected/usage.de.txt" >"$work/usage.de"
 cp "$orv_e2e_dir/expected/usage.txt" "$work/usage.en"
@@ -31,10 +41,7 @@ cases=(
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r what environment expected <<<"$row"
-    read -r -a assignments <<<"$environment"
-    (unset LC_ALL LANG LANGUAGE LC_MESSAGES LC_CTYPE
-     export "${assignments[@]}"
-     wine_orv_run "$out" "$err" /?)
+    in_locale "$environment" /?
     rc=$?
     orv_unix_text "$out" >"$work/shown"
     check_cmd "$what: exit code 0" [ "$rc" -eq 0 ]
@@ -42,7 +49,7 @@ for row in "${cases[@]}"; do
     cmp -s "$work/usage.$expected" "$work/shown" || diff "$work/usage.$expected" "$work/shown" | head -5 | sed 's/^/    /'
 done
 
-(unset LANG LANGUAGE; export LC_ALL=de_DE.UTF-8; wine_orv_run "$out" "$err" sys1 /q)
+in_locale LC_ALL=de_DE.UTF-8 sys1 /q
 check_cmd "message 87 in German, its insert as given" [ "$(orv_unix_text "$err")" = \
     "$(msg_insert 87 /q German | iconv -f UTF-8 -t CP1252)" ]
 
@@ -79,10 +86,7 @@ cases=(
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r what environment expected <<<"$row"
-    read -r -a assignments <<<"$environment"
-    (unset LC_ALL LANG LANGUAGE LC_MESSAGES LC_CTYPE
-     export "${assignments[@]}"
-     ORV_INSTALLED=$polish_folder wine_orv_run "$out" "$err" sys1 /q)
+    ORV_INSTALLED=$polish_folder in_locale "$environment" sys1 /q
     rc=$?
     check_cmd "$what: exit code 20" [ "$rc" -eq 20 ]
     check_cmd "$what: message 87" [ "$(orv_unix_text "$err")" = "$expected" ]
