@@ -6,11 +6,16 @@
 # Words are compared as text (contains, string), never as patterns.
 
 # Prints each of its arguments ("WORD<tab>DESCRIPTION") whose word begins with the word being
-# completed, so that fish's fuzzy matching does not offer /? for /x.
+# completed, so that fish's fuzzy matching does not offer /? for /x. Options are read in any case:
+# after a "/" and a capital letter they are offered in capitals, in the case the user writes them.
 function __orvlogon_matching
     set -l cur (string unescape -- (commandline -ct))
     set -l length (string length -- "$cur")
-    for pair in $argv
+    set -l pairs $argv
+    if string match -qr '^/[A-Z]' -- "$cur"
+        set pairs (string replace -r '^/(.)' '/\U$1' -- $argv)
+    end
+    for pair in $pairs
         test "$length" -eq 0; or test (string sub -l $length -- $pair) = "$cur"; and echo $pair
     end
 end
@@ -29,17 +34,14 @@ function __orvlogon_offer
     contains -- (string lower -- $args[2]) '/?' '/\?' '?' /c /d; and return 0
     # A user ID or a password: typed, never offered.
     contains -- (string lower -- $args[-1]) /u /p; and return 0
-    # The options not yet given (a later one counts, but is not offered again), in the case the
-    # user writes them. With /c the system is cleared: nothing after it is used.
+    # The options not yet given (a later one counts, but is not offered again). With /c the
+    # system is cleared: nothing after it is used.
     set -l used (string lower -- $args[3..-1])
     contains -- /c $used; and return 0
     set -l options
     for pair in '/u	the user ID' '/p	the password' '/c	clear the default logon of the system'
         set -l option (string split -m1 \t -- $pair)[1]
         contains -- $option $used; or set -a options $pair
-    end
-    if string match -qr '^/[A-Z]' -- "$cur"
-        set options (string replace -r '^/(.)' '/\U$1' -- $options)
     end
     __orvlogon_matching $options
 end
