@@ -21,6 +21,8 @@ rows=(
     "README.md|in \`orvlogon SYS1 /x 日本\` the leftmost fault is \`/x\` (message 87)|C.UTF-8|SYS1	/x	日本|20|$(MSG_87 /x)"
     "docs/using.md|under \`LC_ALL=C\` a UTF-8 \`Û\` (bytes 0xC3 0x9B) shows as the byte 0xC3 followed by \`\\x9b\`|C|SYS1	/Û|20|$(MSG_87 $'/\xc3\\x9b')"
     "docs/using.md|run in a UTF-8 locale (\`LC_ALL=C.UTF-8\`) to see such names whole|C.UTF-8|SYS1	/Û|20|$(MSG_87 /Û)"
+    "docs/using.md|\`orvlogon SYS1 /p /u bob secret\` says 1443|C|SYS1	/p	/u	bob	Pw-Hyg-Claims-0|20|$MSG_1443"
+    "docs/using.md|\`orvlogon SYS1 /u /P secret\` says 1442|C|SYS1	/u	/P	Pw-Hyg-Claims-0|20|$MSG_1442"
 )
 for row in "${rows[@]}"; do
     IFS='|' read -r doc claim locale argline rc err <<<"$row"
@@ -32,6 +34,17 @@ for row in "${rows[@]}"; do
     check "standard output" "" "$RUN_OUT"
     check "standard error" "$err"$'\n' "$RUN_ERR"
 done
+
+case_name "docs/using.md: the argument after /u or /p is its value, an option word too"
+says docs/using.md "\`orvlogon SYS1 /u bob /p /u\` sets the password \`/u\`"
+orv SYS1 /u bob /p /u
+expect_run 0 "$MSG_1441" ""
+check "the password" /u "$(timeout -k 10 120 secret-tool lookup xdg:schema "$ORV_SCHEMA" system SYS1)"
+says docs/using.md "\`orvlogon SYS1 /u /c /p secret\` sets the user ID \`/C\` and clears nothing"
+orv SYS1 /u /c /p Pw-Hyg-Claims-3
+expect_run 0 "$MSG_1441" ""
+check "items" "system=SYS1 user=/C label=Orvane default logon for SYS1" "$(vault_items system SYS1)"
+orv SYS1 /c
 
 case_name "README.md: /c with something after it clears every system"
 says README.md "\`orvlogon /c 日本\` clears every system"
