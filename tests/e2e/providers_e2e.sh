@@ -10,16 +10,13 @@ set -u
 orvlogon=${1:?usage: providers_e2e.sh path/to/orvlogon}
 orvlogon=$(cd "$(dirname "$orvlogon")" && pwd)/$(basename "$orvlogon")
 hives=$(cd "$(dirname "$0")" && pwd)/hives
+# shellcheck source=e2e_prelude.sh
+. "$(dirname "$0")/e2e_prelude.sh"
 # shellcheck source=../sandbox/wine.sh
-. "$(dirname "$0")/../sandbox/wine.sh"
+. "$e2e_dir/../sandbox/wine.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orv-providers-e2e.XXXXXX") || exit 1
 on_exit "chmod -R u+w '$work' 2>/dev/null; rm -rf '$work'"
-
-# shellcheck source=assert_lib.sh
-. "$(dirname "$0")/assert_lib.sh"
-# shellcheck source=messages_lib.sh
-. "$(dirname "$0")/messages_lib.sh"
 
 heading=$MSG_1462
 

@@ -4,10 +4,8 @@
 # second time fails the start, saying what it wrote. The daemon is the real one behind a stand-in
 # of the same name, first in PATH, that ends the first N of its starts itself.
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=/dev/null
-. "$here/assert_lib.sh"
-# shellcheck source=/dev/null
-. "$here/../sandbox/common.sh"
+# shellcheck source=e2e_prelude.sh
+. "$here/e2e_prelude.sh"
 
 real=$(command -v gnome-keyring-daemon) || {
     echo "gnome-keyring-daemon is missing (Debian package gnome-keyring): skipped"
