@@ -15,7 +15,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 bound_ms=${1:?usage: password_store_faults.sh BOUND_MS}
 slack_ms=5000
-now_ms() { date +%s%3N; }
 
 # expect_failure NUMBER REASON START_MS: the last run failed with message NUMBER and a reason
 # that starts with REASON, within the bound.

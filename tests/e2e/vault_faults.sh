@@ -16,8 +16,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 bound_ms=${1:?usage: vault_faults.sh BOUND_MS}
 slack_ms=5000
 
-now_ms() { date +%s%3N; }
-
 # bus METHOD [ARG...]: calls a method of the session bus itself.
 bus() {
     local method=$1

@@ -21,9 +21,7 @@ on_exit adapter_stop
 runs=$(mktemp -d "${TMPDIR:-/tmp}/orvlogon-signals.XXXXXX")
 on_exit "rm -rf '$runs'"
 
-hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
 system=SIGSWEEP
-now_ms() { date +%s%3N; }
 
 # launch USER PASSWORD: starts a set of the system with SIGINT, SIGTERM and SIGHUP at their
 # defaults (a background job of a script would ignore SIGINT); sets PID. Returns once the command

@@ -24,8 +24,6 @@ turn_name=org.orvane.Security.DefaultLogon.Writer
 # as another program (set once it runs).
 held_text=""
 
-now_ms() { date +%s%3N; }
-
 # queued COUNT: the name has its owner and COUNT-1 connections waiting for it.
 queued() {
     [[ $(dbus-send --session --print-reply --reply-timeout=5000 --dest=org.freedesktop.DBus \

@@ -32,7 +32,6 @@ exe='C:\Program Files\Orvane\orvlogon.exe'
 controlExit=58
 fill() { credcheck fill "$prefix" "$logons" SOMEONE Pw-Hyg-Ctrl >/dev/null; }
 held() { credcheck count "$prefix*"; }
-now_ms() { date +%s%3N; }
 
 case_name "the logons before the sweep"
 fill

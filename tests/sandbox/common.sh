@@ -6,6 +6,7 @@
 #   wait_until SECONDS WHAT CMD  runs CMD until it succeeds, for at most SECONDS
 #   wait_pid SECONDS WHAT PID    waits for a process of the script's own to end; gives its status
 #   pid_gone PID                 succeeds when the process has ended
+#   now_ms                       the time now, in milliseconds since the epoch
 #   sandbox_home FOLDER          a HOME and XDG folders in FOLDER, and nothing that leads to the
 #                                user's own
 #   need_tools PACKAGES TOOL...  succeeds when every TOOL is there; else names the missing ones
@@ -28,6 +29,8 @@ orv_run_exit_hooks() {
 }
 trap orv_run_exit_hooks EXIT
 trap 'exit 130' INT TERM HUP
+
+now_ms() { date +%s%3N; }
 
 wait_until() {
     local seconds=$1 what=$2
