@@ -56,10 +56,12 @@ expect_failure() {
         "$((elapsed <= bound_ms + slack_ms))"
 }
 
-# Runs every operation and expects each to fail.
+# every_operation_fails [OP...]: runs each OP ("NUMBER ARGUMENTS...", by default each of
+# operations) and expects each to fail with message NUMBER.
 every_operation_fails() {
     local op start
-    for op in "${operations[@]}"; do
+    (($#)) || set -- "${operations[@]}"
+    for op in "$@"; do
         read -r -a words <<<"$op"
         start=$(now_ms)
         orv "${words[@]:1}"
@@ -109,12 +111,7 @@ check "setting before the lock" 0 "$RUN_RC"
 sandbox_lock_keyring
 # A locked keyring may hold logons that no search shows, so clearing fails under the lock; the
 # clears name the system that surely has one.
-for op in "1464 FAULTSYS /u user1 /p Pw-Hyg-Fault-4" "1465 LOCKED /c" "1465 /c"; do
-    read -r -a words <<<"$op"
-    start=$(now_ms)
-    orv "${words[@]:1}"
-    expect_failure "${words[0]}" "$start"
-done
+every_operation_fails "1464 FAULTSYS /u user1 /p Pw-Hyg-Fault-4" "1465 LOCKED /c" "1465 /c"
 check "the vault under the lock" "system=LOCKED user=USER3 label=Orvane default logon for LOCKED" \
     "$(vault_items)"
 sandbox_stop
