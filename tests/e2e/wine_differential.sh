@@ -36,6 +36,7 @@ provider() {  # provider SERVICE VALUE TYPE DATA
 
 # Keys a scenario imported with regedit, as .reg lines that remove them.
 reset_imported=()
+services_root='HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services'
 
 reset_registry() {
     wine reg delete "$control" /f >/dev/null 2>&1
@@ -113,21 +114,29 @@ import_reg() {
     rm -f "$file"
 }
 
+# imported_providers [--path] NAME:LABEL...: for each, the key Services\NAME with a
+# NetworkProvider whose Name is LABEL (with --path also a ProviderPath C:\NAME.dll), imported with
+# import_reg; the reset removes the keys again.
+imported_providers() {
+    local name key with_path=""
+    [ "$1" = --path ] && with_path=1 && shift
+    for name; do
+        key="$services_root\\${name%%:*}"
+        reset_imported+=("[-$key]")
+        import_reg "[$key\\NetworkProvider]" "\"Name\"=\"${name#*:}\"" \
+            ${with_path:+"\"ProviderPath\"=\"C:\\\\${name%%:*}.dll\""}
+    done
+}
+
 scenario_letter_case_beyond_ascii() {
     # The registry folds a key name's letters beyond ASCII one UTF-16 unit at a time through its
     # own table, where Unicode's rules differ: Über opens über, Ÿ opens ÿ and Œ opens œ, but the
     # ASCII I is not the dotless ı, the ASCII K and k are not the Kelvin sign, ß is not the capital
     # ẞ, and a letter beyond U+FFFF (Deseret 𐐨 against 𐐀) folds to nothing. The Order names only
     # characters of the code page, so both builds look up the same names.
-    local root='HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services' name key keys=()
-    for name in über:'u umlaut key' ı:'dotless i key' K:'Kelvin sign key' ẞ:'capital sharp s key' \
-        ÿ:'y diaeresis key' œ:'oe key' 𐐀:'Deseret capital key'; do
-        key="$root\\${name%%:*}"
-        keys+=("[-$key]")
-        import_reg "[$key\\NetworkProvider]" "\"Name\"=\"${name#*:}\""
-    done
+    imported_providers über:'u umlaut key' ı:'dotless i key' K:'Kelvin sign key' \
+        ẞ:'capital sharp s key' ÿ:'y diaeresis key' œ:'oe key' 𐐀:'Deseret capital key'
     add "$order" /v ProviderOrder /t REG_SZ /d 'Über,I,k,K,ß,Ÿ,Œ,𐐨'
-    reset_imported=("${keys[@]}")
 }
 
 scenario_empty_items() {
@@ -146,16 +155,9 @@ scenario_names_beyond_the_code_page() {
     # Service names and data that the code page cannot spell: the keys open and are listed by
     # both builds; where the Windows build writes to a file, each such character is a "?", with
     # no look-alike (the micro sign for mu, s for the long s) in its place.
-    local root='HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services' name key keys=()
-    for name in Ω:'Ω network' Μ:'Mu network' ſ:'long s network' Plain:'Plain, μ ſ Ω'; do
-        key="$root\\${name%%:*}"
-        keys+=("[-$key]")
-        import_reg "[$key\\NetworkProvider]" "\"Name\"=\"${name#*:}\"" \
-            "\"ProviderPath\"=\"C:\\\\${name%%:*}.dll\""
-    done
+    imported_providers --path Ω:'Ω network' Μ:'Mu network' ſ:'long s network' Plain:'Plain, μ ſ Ω'
     import_reg "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\NetworkProvider\\Order]" \
         "\"ProviderOrder\"=\"Ω,ω,Μ,μ,ſ,Plain\""
-    reset_imported=("${keys[@]}")
     outside_code_page=ΩωΜμſ
 }
 
@@ -165,23 +167,16 @@ scenario_limits_beyond_the_code_page() {
     # one of 32 "𐐀" (64 units) while 31 and an "a" (63) open; an Order value named with 63 "Ω" is
     # read, one named with 64 is not; a Name of 255 "Ω" fits the data with its NUL (its line is
     # cut at 255), a ProviderPath of 256 does not.
-    local o=Ω d=𐐀
-    local root='HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services' name key keys=()
-    for name in "$(chars $o 63):63 omegas" "$(chars $o 64):64 omegas" \
-        "$(chars $d 31)a:63 units" "$(chars $d 32):64 units"; do
-        key="$root\\${name%%:*}"
-        keys+=("[-$key]")
-        import_reg "[$key\\NetworkProvider]" "\"Name\"=\"${name#*:}\""
-    done
-    key="$root\\Limits"
-    keys+=("[-$key]")
+    local o=Ω d=𐐀 key=$services_root\\Limits
+    imported_providers "$(chars $o 63):63 omegas" "$(chars $o 64):64 omegas" \
+        "$(chars $d 31)a:63 units" "$(chars $d 32):64 units"
+    reset_imported+=("[-$key]")
     import_reg "[$key\\NetworkProvider]" "\"Name\"=\"$(chars $o 255)\"" \
         "\"ProviderPath\"=\"$(chars $o 256)\""
     import_reg "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\NetworkProvider\\Order]" \
         "\"$(chars $o 63)\"=\"$(chars $o 63),$(chars $o 64)\"" \
         "\"Second\"=\"$(chars $d 31)a,$(chars $d 32),Limits\"" \
         "\"$(chars $o 64)\"=\"Limits\""
-    reset_imported=("${keys[@]}")
     outside_code_page=$o
 }
 
