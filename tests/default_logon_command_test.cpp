@@ -134,18 +134,24 @@ TEST(DefaultLogonCommand, EveryWayThroughTheArguments) {
 }
 
 TEST(DefaultLogonCommand, FailedStoreIsReportedWithTheReasonAndNotConfirmed) {
-    const auto failing = [](RecordingCore& c) { c.storeFailure = "the keyring is locked"; };
-    const CommandRun setRun = runCommand({"sys1", "/u", "u", "/p", "pw"}, failing);
-    EXPECT_EQ(setRun.events, concat({{"store", "setDefaultLogon(SYS1,U,pw,0)"},
-                                     shownWithInsert(1464, 2, "the keyring is locked"),
-                                     {"~store", "~context"}}));
-    EXPECT_EQ(setRun.exitCode, 20);
-
-    const CommandRun clearRun = runCommand({"sys1", "/c"}, failing);
-    EXPECT_EQ(clearRun.events, concat({{"store", "clearSystem(SYS1,(null))"},
-                                       shownWithInsert(1465, 2, "the keyring is locked"),
-                                       {"~store", "~context"}}));
-    EXPECT_EQ(clearRun.exitCode, 20);
+    struct Case {
+        std::vector<std::string> args;
+        std::string call;
+        int failure;
+    };
+    const std::vector<Case> cases = {
+        {{"sys1", "/u", "u", "/p", "pw"}, "setDefaultLogon(SYS1,U,pw,0)", 1464},
+        {{"sys1", "/c"}, "clearSystem(SYS1,(null))", 1465},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const CommandRun run = runCommand(
+            c.args, [](RecordingCore& core) { core.storeFailure = "the keyring is locked"; });
+        EXPECT_EQ(run.events, concat({{"store", c.call},
+                                      shownWithInsert(c.failure, 2, "the keyring is locked"),
+                                      {"~store", "~context"}}));
+        EXPECT_EQ(run.exitCode, 20);
+    }
 }
 
 TEST(DefaultLogonCommand, AChangeMadeButNotRecordedIsConfirmedAndTheNoticeFollows) {
