@@ -9,8 +9,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=/dev/null
 . "$here/e2e_lib.sh"
 # shellcheck source=/dev/null
-. "$here/messages_lib.sh"
-# shellcheck source=/dev/null
 . "$here/../sandbox/keepassxc.sh"
 : "${LOGONREAD:?LOGONREAD must name logonread}"
 if ! kpx_sandbox_require; then
