@@ -8,8 +8,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=/dev/null
 . "$here/e2e_lib.sh"
 # shellcheck source=/dev/null
-. "$here/messages_lib.sh"
-# shellcheck source=/dev/null
 . "$here/../sandbox/keyring.sh"
 PROMPTER=/usr/libexec/gcr-prompter
 if ! need_tools "xvfb, xauth, xdotool" Xvfb xauth xdotool || [[ ! -x "$PROMPTER" ]]; then
