@@ -3,11 +3,15 @@
 // vault would fail with the vault's reason instead of the one checked here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "orvcore/ascii.h"
+#include "orvcore/component_context.h"
+#include "orvcore/core_string.h"
 #include "orvcore/default_logon_store.h"
+#include "orvcore/product_message.h"
 #include "orvcore/version.h"
 
 namespace {
@@ -77,6 +81,49 @@ TEST(DefaultLogonStoreArguments, TheCallsOfTheCommandGoOnToTheVault) {
         EXPECT_NE(kNoSystem, result.reason());
         EXPECT_EQ(std::string::npos, result.reason().find("flags")) << result.reason();
     }
+}
+
+// The language of a run is chosen by the environment at its first text: a variable changed
+// during the run takes effect from the next run on, and each of a process's runs chooses anew.
+// The catalogues are those of the build, beside the library.
+std::string catalogueText(int number) {
+    ProductMessage message("Test", "Security", 0);
+    message.loadText(&coreMessageSource, number);
+    return message.text();
+}
+
+std::string firstTextOfANewRun(int number) {
+    ComponentContext context("Security");
+    context.setMessageCatalog(1440, CoreString("orvcomsg.dll"));
+    context.activate();
+    return catalogueText(number);
+}
+
+TEST(CatalogueLanguage, TheEnvironmentIsReadOncePerRun) {
+    const int kFirstUsageText = 1444;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) unsetenv(name);
+    setenv("LANG", "C.UTF-8", 1);
+    const std::string english = firstTextOfANewRun(kFirstUsageText);
+    ASSERT_EQ(std::string::npos, english.find("Message 1444")) << english;
+    setenv("LANGUAGE", "de", 1);
+    const std::string german = firstTextOfANewRun(kFirstUsageText);
+    if (german == english) {
+        unsetenv("LANGUAGE");
+        GTEST_SKIP() << "LANGUAGE chooses no translation under C.UTF-8 with this C library";
+    }
+    unsetenv("LANGUAGE");
+
+    ComponentContext context("Security");
+    context.setMessageCatalog(1440, CoreString("orvcomsg.dll"));
+    context.activate();
+    EXPECT_EQ(english, catalogueText(kFirstUsageText));
+    setenv("LANGUAGE", "de", 1);
+    EXPECT_EQ(english, catalogueText(kFirstUsageText)) << "the run changed its language";
+    context.activate();  // a new run of the same context
+    EXPECT_EQ(german, catalogueText(kFirstUsageText));
+    unsetenv("LANGUAGE");
+    EXPECT_EQ(german, catalogueText(kFirstUsageText)) << "the run changed its language";
+    EXPECT_EQ(english, firstTextOfANewRun(kFirstUsageText));
 }
 
 // The helpers moved into namespace orvcore; the global names that programs built before 1.1 call

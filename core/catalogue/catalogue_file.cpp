@@ -27,6 +27,7 @@
 #include "catalogue/catalogue_format.h"
 #include "catalogue/language.h"
 #include "platform/small_file_posix.h"
+#include "policy/once_per_run.h"
 
 #ifndef ORV_CATALOGUE_RELDIR
 #define ORV_CATALOGUE_RELDIR "."
@@ -148,10 +149,9 @@ bool convertCatalogue(std::string& bytes, const std::string& codeset) {
 }
 
 // The catalogue files to read, the most wanted first: the translations the environment asks for,
-// in the character set of its locale, and then the English file.
+// and then the English file.
 struct Wanted {
     std::vector<std::string> files;
-    std::string codeset;  // what a translation is converted to; empty: UTF-8
 };
 
 // How the gettext of the C library that the process runs with takes "C.<codeset>": the command
@@ -187,22 +187,55 @@ std::string cacheKey(const std::string& name, const LanguageEnvironment& environ
 
 Wanted wantedFiles(const std::string& file, const LanguageEnvironment& environment) {
     Wanted wanted;
-    const std::vector<std::string> languages = wantedLanguages(environment);
-    const std::string codeset = languages.empty() ? std::string() : environmentCodeset();
-    if (!codeset.empty()) {
-        const std::string stem = file.substr(0, file.size() - 4);  // without ".cat"
-        for (const std::string& language : languages)
-            wanted.files.push_back(stem + "." + language + ".cat");
-        if (!isUtf8(codeset)) wanted.codeset = codeset;
-    }
+    const std::string stem = file.substr(0, file.size() - 4);  // without ".cat"
+    for (const std::string& language : wantedLanguages(environment))
+        wanted.files.push_back(stem + "." + language + ".cat");
     wanted.files.push_back(file);
     return wanted;
+}
+
+// The character set of the environment's locale, asked for once per load and only when a
+// translation is there to be shown: most runs find none (English is the catalogue's own
+// language) and never open the locale.
+class TranslationCodeset {
+public:
+    // Whether the locale is installed, so that a translation may be shown at all.
+    bool installed() { return !codeset().empty(); }
+    // Converts the translation `bytes` to the locale's character set where that is not UTF-8;
+    // false when one of its texts has a character that the set cannot hold.
+    bool convert(std::string& bytes) {
+        return isUtf8(codeset()) || convertCatalogue(bytes, codeset());
+    }
+
+private:
+    const std::string& codeset() {
+        if (!asked_) codeset_ = environmentCodeset();
+        asked_ = true;
+        return codeset_;
+    }
+    bool asked_ = false;
+    std::string codeset_;
+};
+
+// A catalogue file, read as readSmallFile reads it, but a file that is not there is not asked
+// about further: only a file that was read counts here.
+SmallFileRead readCatalogueFile(const std::string& path) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) {
+        SmallFileRead read;
+        read.result = SmallFile::Unopenable;
+        read.error = errno;
+        return read;
+    }
+    return readOpenSmallFile(fd.get(), kCatalogueFileLimit);
 }
 
 // One run shows a handful of messages: the file is read once and kept, for as long as the
 // catalogue's name and the environment's choice stay the same.
 struct LoadedCatalogue {
+    std::string name;
     std::string key;
+    unsigned long long run = 0;  // the run whose environment chose it (once_per_run.h); 0: none
     bool readable = false;
     std::string bytes;
     std::string where;  // the file read, or every file looked for
@@ -210,13 +243,20 @@ struct LoadedCatalogue {
 
 const LoadedCatalogue& load(const std::string& name) {
     static LoadedCatalogue cache;
-    // The locale is opened only when the choice may have changed, not for every text shown.
+    // The environment is read once per run, at the run's first text; the run's other texts are
+    // shown in the language that it chose. With no context active, at every text.
+    const unsigned long long run = activeRunNumber();
+    if (run != 0 && cache.run == run && cache.name == name && !name.empty()) return cache;
+    // The files are looked for anew only when the choice has changed, not in every run.
     const LanguageEnvironment environment = languageEnvironment();
     std::string key = cacheKey(name, environment);
-    if (cache.key == key && !name.empty()) return cache;
+    if (cache.key == key && !name.empty()) {
+        cache.run = run;
+        return cache;
+    }
     const std::string file = catalogueFileName(name);
     const Wanted wanted = file.empty() ? Wanted{} : wantedFiles(file, environment);
-    cache = LoadedCatalogue{std::move(key), false, {}, name};
+    cache = LoadedCatalogue{name, std::move(key), run, false, {}, name};
     if (file.empty()) return cache;
     const std::string loaded = loadedFolder();
 #ifdef ORV_INSTALL_LIBDIR
@@ -227,6 +267,7 @@ const LoadedCatalogue& load(const std::string& name) {
     const std::string folder = whereInstalled ? std::string() : realFolder(loaded);
     if (!whereInstalled && folder.empty()) return cache;
     cache.where.clear();
+    TranslationCodeset codeset;
     for (const std::string& one : wanted.files) {
         const bool english = &one == &wanted.files.back();
         // Where the install put it, for a library loaded from where the install put it; else
@@ -243,11 +284,15 @@ const LoadedCatalogue& load(const std::string& name) {
             if (installed != candidates.front()) candidates.push_back(installed);
         }
         for (const std::string& path : candidates) {
-            SmallFileRead read = readSmallFile(path, kCatalogueFileLimit);
-            if (read.result == SmallFile::Read &&
-                read.text.compare(0, kCatalogueMagic.size(), kCatalogueMagic) == 0 &&
-                (english || wanted.codeset.empty() ||
-                 convertCatalogue(read.text, wanted.codeset))) {
+            SmallFileRead read = readCatalogueFile(path);
+            const bool catalogue =
+                read.result == SmallFile::Read &&
+                read.text.compare(0, kCatalogueMagic.size(), kCatalogueMagic) == 0;
+            // A translation is shown only where its locale is installed: a program that sets its
+            // locale from the environment runs in the C locale otherwise, whose messages are
+            // English.
+            if (catalogue && !english && !codeset.installed()) break;
+            if (catalogue && (english || codeset.convert(read.text))) {
                 cache.readable = true;
                 cache.bytes = std::move(read.text);
                 cache.where = path;
