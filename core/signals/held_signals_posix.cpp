@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
 
 #include "signals/held_signals.h"
 
@@ -34,8 +33,10 @@ void onSignal(int number) {
 }  // namespace
 
 void installHandlers() {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    // Once per process, as a static's initialisation is: unlike std::call_once (pthread_once),
+    // which wakes any waiter with a system call even when there is none, this costs no call of
+    // its own.
+    static const bool installed = [] {
         struct sigaction action {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
@@ -48,7 +49,9 @@ void installHandlers() {
             // A signal that the process ignores (nohup's SIGHUP) stays ignored.
             if (before.sa_handler != SIG_IGN) ::sigaction(number, &action, nullptr);
         }
-    });
+        return true;
+    }();
+    static_cast<void>(installed);
 }
 
 void endBy(int number) {
