@@ -6,8 +6,8 @@
 # (the only AddMatch of a set in place are the watches of two names: the turn's, and the
 # service's own, whose end during a run is its reason; GDBus sends them expecting no reply, so
 # they cost no round trip); a set that rewrites
-# the system's only item in place searches once, and its search goes out before the key
-# exchange of the encrypted session.
+# the system's only item in place searches once, and the key exchange of the encrypted session
+# goes out together with the questions whether each keyring is locked.
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/e2e_lib.sh"
 source "$here/../sandbox/keyring.sh"
@@ -80,8 +80,12 @@ watched BUSSYS /u user1 /p Pw-Hyg-Bus-2
 check "set" 0 "$RUN_RC"
 expect "set in place" GetAll=0 AddMatch=2 RequestName=1 SearchItems=1 "Get=$set_gets" OpenSession=1 \
     CreateItem=1 Delete=0
-check "the search goes out before the session's key exchange" "SearchItems OpenSession" \
-    "$(grep -x 'SearchItems\|OpenSession' <<<"$CALLS" | paste -sd' ')"
+# The key exchange of the encrypted session goes out once the questions whether each keyring
+# is locked are out, so that the client makes its key while the service answers them: after the
+# list of keyrings and those questions, before the search (and the item's attributes after it).
+check "the session's key exchange goes out with the questions of the locks" \
+    "Get $(printf 'Get %.0s' $(seq "$keyrings"))OpenSession SearchItems Get" \
+    "$(grep -x 'Get\|SearchItems\|OpenSession' <<<"$CALLS" | paste -sd' ')"
 vault_secret "$E2E_RUNS/secret" xdg:schema "$ORV_SCHEMA" system BUSSYS
 read_exact stored "$E2E_RUNS/secret"
 check_secret "the logon set" Pw-Hyg-Bus-2 "$stored"

@@ -162,9 +162,9 @@ bool Session::open(bool transfer) {
         getProperty(kServicePath, "org.freedesktop.Secret.Service", "Collections", cb, data);
     });
     // The session's key exchange costs the client a moment of work and the service one round
-    // trip: it begins once the first search has gone out (or the turn has to be waited for),
-    // so that the service answers the search while the client makes its key, and the search's
-    // answer waits behind no key exchange of the service's.
+    // trip: it begins once the questions whether each keyring is locked have gone out (or the
+    // turn has to be waited for, or, where there is no keyring to ask about, the first search),
+    // so that the client makes its key while the service answers them.
     sessionWanted_ = transfer;
     return true;
 }

@@ -72,6 +72,11 @@ bool Session::lockedKeyrings(std::vector<LockedKeyring>& keyrings) {
             paths.size(),
             [&](std::size_t i, auto cb, auto data) {
                 getProperty(paths[i], "org.freedesktop.Secret.Collection", "Locked", cb, data);
+                // A set's first question: the encrypted session's key exchange begins once
+                // they are out, so that the client makes its key while the service answers
+                // them, not after (beginSession does nothing where no session is wanted, or
+                // it has begun).
+                if (i + 1 == paths.size()) beginSession();
             },
             [&](std::size_t i, GAsyncResult* result) {
                 GError* raw = nullptr;
