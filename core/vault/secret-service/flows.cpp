@@ -498,6 +498,12 @@ StoreResult clearLogons(Steps& steps, const std::string* system) {
     // The searches go out together with the questions whether a keyring is locked. The second,
     // by the system alone, also lists the items of a locked keyring that hold it, of any
     // program: a locked item's schema cannot be seen.
+    // These questions are not openKeyrings' asked again to no end: they go out after the
+    // searches, and the service has them after those, so that a keyring locked at any time
+    // before a search shows here, where the first answer, given before the searches went out,
+    // cannot show one locked since. Nor can the searches go out with the first questions,
+    // which are there so that no search is sent to a keyring that would hold it until its
+    // user unlocks it. One answer for both would not be exact: the clear asks twice.
     const Steps::Ticket search = steps.beginSearchPaths(match, false);
     Steps::Ticket bySystem = 0;
     if (system != nullptr) bySystem = steps.beginSearchPaths(match, true);
